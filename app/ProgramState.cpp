@@ -1,0 +1,8 @@
+#include "app/ProgramState.h"
+
+#include "platform/NumberText.h"
+
+QString PortSuffix(int comPort)
+{
+    return QStringLiteral(" on COM Port ") + NumberText::SignedInt(comPort);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/SerialPort.h"
+
+#include <QLocale>
+#include <QString>
+
+class Clock;
+class Prompter;
+class FileDialogs;
+class HelpViewer;
+
+// What the logic and the windows are handed instead of reaching the platform themselves.
+// The pointers are not owned and outlive every window.
+struct Platform {
+    SerialPortFactory NewSerialPort;
+    Clock* clock = nullptr;
+    Prompter* prompter = nullptr;
+    FileDialogs* fileDialogs = nullptr;
+    HelpViewer* helpViewer = nullptr;
+    QString ProgramFolder; // where Glemo.ini, ports.ini and the help file live
+    QLocale Locale;        // regional decimal separator and time format
+};

@@ -1,0 +1,35 @@
+#include "FakeSerialPort.h"
+
+bool FakeSerialPort::SetPortOpen(bool value)
+{
+    if (value == open)
+        return true;
+    if (value && refuseOpen) {
+        if (lastError.isEmpty())
+            lastError = QStringLiteral("No such file or directory");
+        return false;
+    }
+    open = value;
+    ++(value ? openCount : closeCount);
+    return true;
+}
+
+QByteArray FakeSerialPort::Input()
+{
+    QByteArray bytes;
+    bytes.swap(pending);
+    return bytes;
+}
+
+void FakeSerialPort::Receive(const QByteArray& bytes)
+{
+    pending.append(bytes);
+    emit OnComm();
+}
+
+void FakeSerialPort::Fail(const QString& reason)
+{
+    open = false;
+    ++closeCount;
+    emit Failed(reason);
+}
