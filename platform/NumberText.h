@@ -11,11 +11,13 @@ namespace NumberText {
 QString SignedInt(qint64 value);
 
 // A fixed pattern of the "#0.00" family: "#0" (no decimals), "#0." (no decimals, trailing separator),
-// "#0.0000" (four decimals) ... Rounds half away from zero; the separator is the regional one given.
+// "#0.0000" (four decimals) ... Rounds half away from zero on the value taken at 15 significant digits (2.675
+// gives "2.68"); a value that rounds to zero has no minus. The separator is the regional one given.
 QString Pattern(double value, const QString& pattern, QChar decimalSeparator);
 
 // The general form: optional minus, digits, a fraction only when there is one, at most 15 significant
-// digits, no leading blank, no thousands separators; very large or small values take the "1E+20" form.
+// digits, no leading blank, no thousands separators, -0 written "0"; from 1E+15 up and below 0.0001 the
+// "1E+20" / "1E-05" form.
 QString General(double value, QChar decimalSeparator);
 
 // The numeric value of a typed text: the number it begins with, blanks before and inside skipped, the point

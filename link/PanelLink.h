@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class Prompter;
+class SerialPort;
+struct ProgramState;
+
+// The Virtual Panel's side of the serial link: it opens the port when needed, sends without waiting, and hands
+// each reception to the panel's reply handling. The panel owns one.
+class PanelLink : public QObject {
+    Q_OBJECT
+public:
+    PanelLink(ProgramState& state, std::unique_ptr<SerialPort> port, Prompter& prompter,
+              QObject* parent = nullptr);
+    ~PanelLink() override;
+
+    // Closes the port first if it is open. False (reported to the user) when it cannot be opened.
+    bool OpenPort(int port);
+    // Arms the time-out (a running countdown goes on), opens the port if needed and writes the text.
+    void SendCommand(const QByteArray& text, int port);
+    void ClosePort();
+    bool PortOpen() const;
+    SerialPort& Port() { return *MSComm1; }
+
+    QTimer tmrTimeOut;                      // 5000 ms reply time-out; its expiry is the panel's affair
+    std::function<bool()> CommsEnabled;     // whether "Enable Communications" is checked
+    std::function<void()> HandlePanelReply; // the panel's reply handling, run after each reception
+
+signals:
+    // The port could not be opened or failed while open; the user has been told. Communications must go off.
+    void CommsLost();
+
+private:
+    void Reception();
+    void PortFailed(const QString& reason);
+
+    ProgramState& state;
+    std::unique_ptr<SerialPort> MSComm1;
+    Prompter& prompter;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/SerialPort.h"
+
+#include <QSerialPort>
+
+// The serial port of this machine. Flow control "RTS/CTS with XON/XOFF" is not offered by Qt as one mode, so the
+// software half is set on the native handle and set again whenever Qt rewrites the line settings.
+class QtSerialPort : public SerialPort {
+    Q_OBJECT
+public:
+    explicit QtSerialPort(const QString& programFolder, QObject* parent = nullptr);
+    ~QtSerialPort() override;
+
+    void SetCommPort(int port) override;
+    int CommPort() const override { return commPort; }
+    void SetSettings(const QString& value) override;
+    void SetHandshaking(int value) override;
+    void SetInputLen(int value) override { inputLen = value; }
+    bool PortOpen() const override { return port.isOpen(); }
+    bool SetPortOpen(bool open) override;
+    void Output(const QByteArray& bytes) override;
+    QByteArray Input() override;
+    QString DeviceName() const override;
+    QString LastError() const override { return lastError; }
+
+private:
+    void ApplyLineSettings();
+    void ApplySoftwareFlowControl();
+    void HandleError(QSerialPort::SerialPortError error);
+
+    QSerialPort port;
+    QString programFolder;
+    int commPort = 1;
+    QString settings = QStringLiteral("9600,N,8,1");
+    int handshaking = NoHandshake;
+    int inputLen = 0;
+    QString lastError;
+    bool failing = false; // a failure while open is being reported; further errors of it are ignored
+};

@@ -1,0 +1,146 @@
+#include "FakeSerialPort.h"
+#include "TestPlatform.h"
+
+#include "app/ProgramState.h"
+#include "link/PanelLink.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class tst_PanelLink : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        TestPlatform test;
+        ProgramState state;
+        FakeSerialPort* port;
+        PanelLink link;
+        int replies = 0;
+        bool commsOn = true;
+
+        Fixture() : port(new FakeSerialPort), link(state, std::unique_ptr<SerialPort>(port), test.prompter)
+        {
+            link.CommsEnabled = [this] { return commsOn; };
+            link.HandlePanelReply = [this] { ++replies; };
+        }
+    };
+
+private slots:
+    void openPortSetsTheChillerLine()
+    {
+        Fixture f;
+        f.state.ComPort = 3;
+        QVERIFY(f.link.OpenPort(f.state.ComPort));
+        QCOMPARE(f.port->commPort, 3);
+        QCOMPARE(f.port->settings, QStringLiteral("9600,N,8,1"));
+        QCOMPARE(f.port->handshaking, 3);
+        QCOMPARE(f.port->inputLen, 0);
+        QVERIFY(f.port->open);
+
+        // Opening again closes the open port first.
+        QVERIFY(f.link.OpenPort(2));
+        QCOMPARE(f.port->closeCount, 1);
+        QCOMPARE(f.port->openCount, 2);
+        QCOMPARE(f.port->commPort, 2);
+    }
+
+    void sendCommandOpensTheClosedPortAndWritesExactly()
+    {
+        Fixture f;
+        f.link.SendCommand("X@;", 1);
+        QVERIFY(f.port->open);
+        QCOMPARE(f.port->written, QList<QByteArray>{"X@;"});
+        QVERIFY(f.link.tmrTimeOut.isActive());
+        QCOMPARE(f.link.tmrTimeOut.interval(), 5000);
+    }
+
+    void sendCommandLeavesARunningCountdownAlone()
+    {
+        Fixture f;
+        f.link.tmrTimeOut.setInterval(1000);
+        f.link.SendCommand("X@;", 1);
+        QTest::qWait(300);
+        f.link.SendCommand("XA;", 1);
+        QVERIFY(f.link.tmrTimeOut.remainingTime() < 900);
+    }
+
+    void receptionStopsTheTimeOutAndHandsOverTheText()
+    {
+        Fixture f;
+        f.link.SendCommand("X@;", 1);
+        f.port->Receive("OK\r\n");
+        QVERIFY(!f.link.tmrTimeOut.isActive());
+        QCOMPARE(f.state.RxBuffer, QByteArray("OK\r\n"));
+        QCOMPARE(f.replies, 1);
+
+        // A notification without characters still counts as an answer.
+        f.link.SendCommand("X@;", 1);
+        f.port->Receive({});
+        QVERIFY(!f.link.tmrTimeOut.isActive());
+        QCOMPARE(f.replies, 2);
+    }
+
+    void receptionWithCommunicationsOffReadsNothing()
+    {
+        Fixture f;
+        f.commsOn = false;
+        f.link.SendCommand("X@;", 1);
+        f.port->Receive("late\r\n");
+        QVERIFY(!f.link.tmrTimeOut.isActive());
+        QVERIFY(f.state.RxBuffer.isEmpty());
+        QCOMPARE(f.port->pending, QByteArray("late\r\n"));
+        QCOMPARE(f.replies, 0);
+    }
+
+    void receptionAppliesThe256CharacterRule_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<bool>("emptied");
+        QTest::newRow("256 stays") << 256 << false;
+        QTest::newRow("257 emptied") << 257 << true;
+    }
+    void receptionAppliesThe256CharacterRule()
+    {
+        QFETCH(int, before);
+        QFETCH(bool, emptied);
+        Fixture f;
+        f.link.OpenPort(1);
+        f.state.RxBuffer = QByteArray(before, 'g');
+        f.port->Receive("!new");
+        QCOMPARE(f.state.RxBuffer, emptied ? QByteArray("!new") : QByteArray(before, 'g') + "!new");
+    }
+
+    void aPortThatCannotOpenIsReportedOnce()
+    {
+        Fixture f;
+        f.port->refuseOpen = true;
+        f.port->lastError = QStringLiteral("Permission denied");
+        QSignalSpy lost(&f.link, &PanelLink::CommsLost);
+        f.link.SendCommand("X@;", 2);
+        QVERIFY(f.port->written.isEmpty());
+        QVERIFY(!f.link.tmrTimeOut.isActive());
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(f.test.prompter.boxes.size(), 1);
+        const auto& box = f.test.prompter.boxes.first();
+        QCOMPARE(box.title, QStringLiteral("COM PORT ERROR"));
+        QVERIFY(box.text.startsWith(QStringLiteral("Cannot open COM2 (/dev/fake2):\r\nPermission denied\r\n")));
+        QCOMPARE(box.icon, Prompter::Icon::Exclamation);
+    }
+
+    void aPortThatFailsWhileOpenIsReportedOnce()
+    {
+        Fixture f;
+        f.link.SendCommand("X@;", 1);
+        QSignalSpy lost(&f.link, &PanelLink::CommsLost);
+        f.port->Fail(QStringLiteral("Input/output error"));
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!f.link.tmrTimeOut.isActive());
+        QVERIFY(!f.link.PortOpen());
+        QCOMPARE(f.test.prompter.boxes.size(), 1);
+        QVERIFY(f.test.prompter.boxes.first().text.startsWith(
+            QStringLiteral("COM1 (/dev/fake1) stopped working and has been closed:\r\nInput/output error")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_PanelLink)
+#include "tst_panellink.moc"
