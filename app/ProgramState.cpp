@@ -2,7 +2,6 @@
 
 #include "platform/NumberText.h"
 
-QString PortSuffix(int comPort)
-{
+QString PortSuffix(int comPort) {
     return QStringLiteral(" on COM Port ") + NumberText::SignedInt(comPort);
 }

@@ -1,7 +1,51 @@
-#include <QApplication>
+#include "app/DesktopHelpViewer.h"
+#include "app/HelpKeyFilter.h"
+#include "app/MDIForm1.h"
+#include "app/ProgramState.h"
+#include "platform/Clock.h"
+#include "platform/Platform.h"
+#include "platform/QtFileDialogs.h"
+#include "platform/QtPrompter.h"
+#include "platform/QtSerialPort.h"
 
-int main(int argc, char* argv[])
-{
+#include <QApplication>
+#include <QFile>
+#include <QIcon>
+
+#include <memory>
+
+int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Glemo Vizevo"));
+    QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                            .arg(GLEMO_VERSION_MAJOR)
+                                            .arg(GLEMO_VERSION_MINOR)
+                                            .arg(GLEMO_VERSION_PATCH));
+    const QString icon = QStringLiteral(":/icons/glemo.svg");
+    if (QFile::exists(icon))
+        QApplication::setWindowIcon(QIcon(icon));
+
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    SystemClock clock;
+    QtPrompter prompter;
+    QtFileDialogs fileDialogs;
+    DesktopHelpViewer helpViewer;
+
+    Platform platform;
+    platform.NewSerialPort = [programFolder] { return std::make_unique<QtSerialPort>(programFolder); };
+    platform.clock = &clock;
+    platform.prompter = &prompter;
+    platform.fileDialogs = &fileDialogs;
+    platform.helpViewer = &helpViewer;
+    platform.ProgramFolder = programFolder;
+    platform.Locale = QLocale::system();
+
+    ProgramState state;
+    MDIForm1 launchPad(state, platform);
+    // F1 opens the manual in every window, the message boxes of start-up included.
+    HelpKeyFilter helpKeys(launchPad.Help(), &app);
+
+    launchPad.Load();
+    launchPad.show();
+    return app.exec();
 }

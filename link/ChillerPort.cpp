@@ -7,8 +7,7 @@ namespace {
 
 const QString Title = QStringLiteral("COM PORT ERROR");
 
-QString PortName(const SerialPort& port, int comPort)
-{
+QString PortName(const SerialPort& port, int comPort) {
     return QStringLiteral("COM%1 (%2)").arg(comPort).arg(port.DeviceName());
 }
 
@@ -16,8 +15,7 @@ QString PortName(const SerialPort& port, int comPort)
 
 namespace ChillerPort {
 
-bool Open(SerialPort& port, int comPort)
-{
+bool Open(SerialPort& port, int comPort) {
     port.SetCommPort(comPort);
     port.SetSettings(QStringLiteral("9600,N,8,1"));
     port.SetHandshaking(SerialPort::RtsCtsXonXoff);
@@ -25,21 +23,20 @@ bool Open(SerialPort& port, int comPort)
     return port.SetPortOpen(true);
 }
 
-void ReportOpenFailure(const SerialPort& port, int comPort, Prompter& prompter)
-{
-    prompter.Show(Title,
-                  QStringLiteral("Cannot open ") + PortName(port, comPort) + QStringLiteral(":\r\n") +
-                      port.LastError() +
-                      QStringLiteral("\r\n\r\nCheck that the chiller's cable is plugged in, or choose another "
-                                     "port in 'Configure', 'Select COM Port'."),
-                  Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+void ReportOpenFailure(const SerialPort& port, int comPort, Prompter& prompter) {
+    prompter.Show(
+        Title,
+        QStringLiteral("Cannot open ") + PortName(port, comPort) + QStringLiteral(":\r\n") +
+            port.LastError() +
+            QStringLiteral("\r\n\r\nCheck that the chiller's cable is plugged in, or choose another "
+                           "port in 'Configure', 'Select COM Port'."),
+        Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
 }
 
-void ReportFailure(const SerialPort& port, int comPort, const QString& reason, Prompter& prompter)
-{
+void ReportFailure(const SerialPort& port, int comPort, const QString& reason, Prompter& prompter) {
     prompter.Show(Title,
-                  PortName(port, comPort) + QStringLiteral(" stopped working and has been closed:\r\n") + reason +
-                      QStringLiteral("\r\n\r\nCheck the cable and the chiller."),
+                  PortName(port, comPort) + QStringLiteral(" stopped working and has been closed:\r\n") +
+                      reason + QStringLiteral("\r\n\r\nCheck the cable and the chiller."),
                   Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
 }
 

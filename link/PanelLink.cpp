@@ -5,9 +5,9 @@
 #include "link/ChillerProtocol.h"
 #include "platform/SerialPort.h"
 
-PanelLink::PanelLink(ProgramState& state, std::unique_ptr<SerialPort> port, Prompter& prompter, QObject* parent)
-    : QObject(parent), state(state), MSComm1(std::move(port)), prompter(prompter)
-{
+PanelLink::PanelLink(ProgramState& state, std::unique_ptr<SerialPort> port, Prompter& prompter,
+                     QObject* parent)
+    : QObject(parent), state(state), MSComm1(std::move(port)), prompter(prompter) {
     tmrTimeOut.setInterval(5000);
     connect(MSComm1.get(), &SerialPort::OnComm, this, &PanelLink::Reception);
     connect(MSComm1.get(), &SerialPort::Failed, this, &PanelLink::PortFailed);
@@ -15,8 +15,7 @@ PanelLink::PanelLink(ProgramState& state, std::unique_ptr<SerialPort> port, Prom
 
 PanelLink::~PanelLink() = default;
 
-bool PanelLink::OpenPort(int port)
-{
+bool PanelLink::OpenPort(int port) {
     if (MSComm1->PortOpen() && !MSComm1->SetPortOpen(false))
         return false;
     if (ChillerPort::Open(*MSComm1, port))
@@ -27,8 +26,7 @@ bool PanelLink::OpenPort(int port)
     return false;
 }
 
-void PanelLink::SendCommand(const QByteArray& text, int port)
-{
+void PanelLink::SendCommand(const QByteArray& text, int port) {
     if (!tmrTimeOut.isActive())
         tmrTimeOut.start();
     if (!MSComm1->PortOpen() && !OpenPort(port))
@@ -36,19 +34,16 @@ void PanelLink::SendCommand(const QByteArray& text, int port)
     MSComm1->Output(text);
 }
 
-void PanelLink::ClosePort()
-{
+void PanelLink::ClosePort() {
     if (MSComm1->PortOpen())
         MSComm1->SetPortOpen(false);
 }
 
-bool PanelLink::PortOpen() const
-{
+bool PanelLink::PortOpen() const {
     return MSComm1->PortOpen();
 }
 
-void PanelLink::Reception()
-{
+void PanelLink::Reception() {
     tmrTimeOut.stop(); // any notification counts as an answer
     if (CommsEnabled && !CommsEnabled())
         return;
@@ -57,8 +52,7 @@ void PanelLink::Reception()
         HandlePanelReply();
 }
 
-void PanelLink::PortFailed(const QString& reason)
-{
+void PanelLink::PortFailed(const QString& reason) {
     tmrTimeOut.stop();
     emit CommsLost();
     ChillerPort::ReportFailure(*MSComm1, MSComm1->CommPort(), reason, prompter);

@@ -10,8 +10,8 @@ class Prompter;
 class SerialPort;
 struct ProgramState;
 
-// The Virtual Panel's side of the serial link: it opens the port when needed, sends without waiting, and hands
-// each reception to the panel's reply handling. The panel owns one.
+// The Virtual Panel's side of the serial link: it opens the port when needed, sends without waiting, and
+// hands each reception to the panel's reply handling. The panel owns one.
 class PanelLink : public QObject {
     Q_OBJECT
 public:

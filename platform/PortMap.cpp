@@ -5,8 +5,7 @@
 
 namespace {
 
-QString MappedDevice(int port, const QString& programFolder)
-{
+QString MappedDevice(int port, const QString& programFolder) {
     QFile file(QDir(programFolder).filePath(QStringLiteral("ports.ini")));
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -23,8 +22,7 @@ QString MappedDevice(int port, const QString& programFolder)
 
 } // namespace
 
-QString PortDevice(int port, const QString& programFolder)
-{
+QString PortDevice(int port, const QString& programFolder) {
     const QString mapped = MappedDevice(port, programFolder);
     if (!mapped.isEmpty())
         return mapped;

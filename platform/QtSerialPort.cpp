@@ -9,8 +9,7 @@
 #endif
 
 QtSerialPort::QtSerialPort(const QString& programFolder, QObject* parent)
-    : SerialPort(parent), programFolder(programFolder)
-{
+    : SerialPort(parent), programFolder(programFolder) {
     connect(&port, &QSerialPort::readyRead, this, &SerialPort::OnComm);
     connect(&port, &QSerialPort::errorOccurred, this, &QtSerialPort::HandleError);
     // Qt writes its own copy of the terminal settings on every change, which drops XON/XOFF.
@@ -21,40 +20,34 @@ QtSerialPort::QtSerialPort(const QString& programFolder, QObject* parent)
     connect(&port, &QSerialPort::stopBitsChanged, this, &QtSerialPort::ApplySoftwareFlowControl);
 }
 
-QtSerialPort::~QtSerialPort()
-{
+QtSerialPort::~QtSerialPort() {
     // Closing here, before the members go, keeps a late error from reaching a half-destroyed object.
     port.disconnect(this);
     port.close();
 }
 
-void QtSerialPort::SetCommPort(int value)
-{
+void QtSerialPort::SetCommPort(int value) {
     commPort = value;
 }
 
-QString QtSerialPort::DeviceName() const
-{
+QString QtSerialPort::DeviceName() const {
     return PortDevice(commPort, programFolder);
 }
 
-void QtSerialPort::SetSettings(const QString& value)
-{
+void QtSerialPort::SetSettings(const QString& value) {
     settings = value;
     if (port.isOpen())
         ApplyLineSettings();
 }
 
-void QtSerialPort::SetHandshaking(int value)
-{
+void QtSerialPort::SetHandshaking(int value) {
     handshaking = value;
     if (port.isOpen())
         ApplyLineSettings();
 }
 
 // Settings text "baud,parity,data bits,stop bits", e.g. "9600,N,8,1".
-void QtSerialPort::ApplyLineSettings()
-{
+void QtSerialPort::ApplyLineSettings() {
     const QStringList parts = settings.split(QLatin1Char(','));
     const auto part = [&parts](int i) { return i < parts.size() ? parts[i].trimmed() : QString(); };
 
@@ -76,13 +69,12 @@ void QtSerialPort::ApplyLineSettings()
                                                     : QSerialPort::OneStop);
 
     port.setFlowControl(handshaking == RtsCts || handshaking == RtsCtsXonXoff ? QSerialPort::HardwareControl
-                        : handshaking == XonXoff                             ? QSerialPort::SoftwareControl
-                                                                             : QSerialPort::NoFlowControl);
+                        : handshaking == XonXoff                              ? QSerialPort::SoftwareControl
+                                                                              : QSerialPort::NoFlowControl);
     ApplySoftwareFlowControl();
 }
 
-void QtSerialPort::ApplySoftwareFlowControl()
-{
+void QtSerialPort::ApplySoftwareFlowControl() {
 #ifdef Q_OS_UNIX
     if (!port.isOpen() || handshaking != RtsCtsXonXoff)
         return;
@@ -95,8 +87,7 @@ void QtSerialPort::ApplySoftwareFlowControl()
 #endif
 }
 
-bool QtSerialPort::SetPortOpen(bool open)
-{
+bool QtSerialPort::SetPortOpen(bool open) {
     if (!open) {
         failing = false;
         port.close();
@@ -116,21 +107,18 @@ bool QtSerialPort::SetPortOpen(bool open)
     return true;
 }
 
-void QtSerialPort::Output(const QByteArray& bytes)
-{
+void QtSerialPort::Output(const QByteArray& bytes) {
     if (port.isOpen() && !failing)
         port.write(bytes);
 }
 
-QByteArray QtSerialPort::Input()
-{
+QByteArray QtSerialPort::Input() {
     if (!port.isOpen())
         return {};
     return inputLen > 0 ? port.read(inputLen) : port.readAll();
 }
 
-void QtSerialPort::HandleError(QSerialPort::SerialPortError error)
-{
+void QtSerialPort::HandleError(QSerialPort::SerialPortError error) {
     if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError || !port.isOpen() || failing)
         return;
     // A hung-up line raises the same error again at every turn of the event loop: close at the first one,

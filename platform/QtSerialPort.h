@@ -4,8 +4,8 @@
 
 #include <QSerialPort>
 
-// The serial port of this machine. Flow control "RTS/CTS with XON/XOFF" is not offered by Qt as one mode, so the
-// software half is set on the native handle and set again whenever Qt rewrites the line settings.
+// The serial port of this machine. Flow control "RTS/CTS with XON/XOFF" is not offered by Qt as one mode, so
+// the software half is set on the native handle and set again whenever Qt rewrites the line settings.
 class QtSerialPort : public SerialPort {
     Q_OBJECT
 public:

@@ -23,7 +23,8 @@ public:
     virtual void SetHandshaking(int handshake) = 0;
     virtual void SetInputLen(int length) = 0; // 0: a read returns every waiting byte
     virtual bool PortOpen() const = 0;
-    // Opens with the settings above or closes. False when the port could not be opened; LastError() tells why.
+    // Opens with the settings above or closes. False when the port could not be opened; LastError() tells
+    // why.
     virtual bool SetPortOpen(bool open) = 0;
     virtual void Output(const QByteArray& bytes) = 0;
     virtual QByteArray Input() = 0;

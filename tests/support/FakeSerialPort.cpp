@@ -1,7 +1,6 @@
 #include "FakeSerialPort.h"
 
-bool FakeSerialPort::SetPortOpen(bool value)
-{
+bool FakeSerialPort::SetPortOpen(bool value) {
     if (value == open)
         return true;
     if (value && refuseOpen) {
@@ -14,21 +13,18 @@ bool FakeSerialPort::SetPortOpen(bool value)
     return true;
 }
 
-QByteArray FakeSerialPort::Input()
-{
+QByteArray FakeSerialPort::Input() {
     QByteArray bytes;
     bytes.swap(pending);
     return bytes;
 }
 
-void FakeSerialPort::Receive(const QByteArray& bytes)
-{
+void FakeSerialPort::Receive(const QByteArray& bytes) {
     pending.append(bytes);
     emit OnComm();
 }
 
-void FakeSerialPort::Fail(const QString& reason)
-{
+void FakeSerialPort::Fail(const QString& reason) {
     open = false;
     ++closeCount;
     emit Failed(reason);

@@ -2,8 +2,8 @@
 
 #include "FakeSerialPort.h"
 
-Prompter::Answer ScriptedPrompter::Show(const QString& title, const QString& text, Icon icon, Buttons buttons)
-{
+Prompter::Answer ScriptedPrompter::Show(const QString& title, const QString& text, Icon icon,
+                                        Buttons buttons) {
     boxes.append({title, text, icon, buttons});
     if (!answers.isEmpty())
         return answers.dequeue();
@@ -17,20 +17,17 @@ Prompter::Answer ScriptedPrompter::Show(const QString& title, const QString& tex
     }
 }
 
-QString QueuedFileDialogs::OpenFileName(const QString& title, const QString& filter)
-{
+QString QueuedFileDialogs::OpenFileName(const QString& title, const QString& filter) {
     asked.append(QStringLiteral("open|%1|%2").arg(title, filter));
     return openAnswers.isEmpty() ? QString() : openAnswers.dequeue();
 }
 
-QString QueuedFileDialogs::SaveFileName(const QString& title, const QString& filter)
-{
+QString QueuedFileDialogs::SaveFileName(const QString& title, const QString& filter) {
     asked.append(QStringLiteral("save|%1|%2").arg(title, filter));
     return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
 }
 
-TestPlatform::TestPlatform()
-{
+TestPlatform::TestPlatform() {
     platform.NewSerialPort = [] { return std::make_unique<FakeSerialPort>(); };
     platform.clock = &clock;
     platform.prompter = &prompter;

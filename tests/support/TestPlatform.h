@@ -47,8 +47,7 @@ public:
 
 class RecordingHelpViewer : public HelpViewer {
 public:
-    bool Open(const QString& path) override
-    {
+    bool Open(const QString& path) override {
         opened.append(path);
         return succeed;
     }

@@ -1,0 +1,172 @@
+#include "app/Configuration.h"
+
+#include "app/ProgramState.h"
+#include "platform/Prompter.h"
+#include "platform/Text8.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// Reading past the last item has no operating-system error, so it carries a number of its own.
+constexpr int InputPastEndOfFile = 62;
+
+struct Failure {
+    int number = 0;
+    QString description;
+};
+
+// A failed call that left errno unset still reports an input/output error rather than "Success".
+Failure SystemFailure(int number) {
+    if (number == 0)
+        number = EIO;
+    return {number, QString::fromLocal8Bit(std::strerror(number))};
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool IsLineBreak(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// The first data item: blanks and line breaks before it are skipped; a quoted item runs to the next quote,
+// any other to the first comma or line end, without its trailing blanks. False when there is no item.
+bool FirstItem(const QByteArray& text, QByteArray& item) {
+    qsizetype pos = 0;
+    while (pos < text.size() && (IsBlank(text[pos]) || IsLineBreak(text[pos])))
+        ++pos;
+    if (pos == text.size())
+        return false;
+    if (text[pos] == '"') {
+        const qsizetype close = text.indexOf('"', pos + 1);
+        item = text.mid(pos + 1, close < 0 ? -1 : close - pos - 1);
+        return true;
+    }
+    qsizetype end = pos;
+    while (end < text.size() && text[end] != ',' && !IsLineBreak(text[end]))
+        ++end;
+    while (end > pos && IsBlank(text[end - 1]))
+        --end;
+    item = text.mid(pos, end - pos);
+    return true;
+}
+
+std::FILE* OpenFile(const QString& path, const char* mode) {
+    return std::fopen(QFile::encodeName(path).constData(), mode);
+}
+
+// Reads the whole file (it is one short line); on failure tells why.
+bool ReadFile(const QString& path, QByteArray& contents, Failure& failure) {
+    errno = 0;
+    std::FILE* file = OpenFile(path, "rb");
+    if (!file) {
+        failure = SystemFailure(errno);
+        return false;
+    }
+    char buffer[4096];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        contents.append(buffer, static_cast<qsizetype>(count));
+    const bool readFailed = std::ferror(file);
+    const int readError = errno;
+    std::fclose(file);
+    if (readFailed) {
+        failure = SystemFailure(readError);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString ConfigurationPath(const QString& programFolder) {
+    return QDir(programFolder).filePath(QStringLiteral("Glemo.ini"));
+}
+
+void LoadConfiguration(ProgramState& state, const QString& programFolder, Prompter& prompter) {
+    const QString path = ConfigurationPath(programFolder);
+    QByteArray contents;
+    QByteArray item;
+    Failure failure;
+    bool haveItem = ReadFile(path, contents, failure);
+    if (haveItem && !FirstItem(contents, item)) {
+        failure = {InputPastEndOfFile, QStringLiteral("Input past end of file")};
+        haveItem = false;
+    }
+    if (!haveItem) {
+        prompter.Show(QStringLiteral("NO CONFIGURATION FILE"),
+                      QStringLiteral("Cannot find configuration file: ") + path + CrLf + CrLf +
+                          QStringLiteral("COMMUNICATIONS PORT DEFAULT IS: COM1") + CrLf + CrLf +
+                          QStringLiteral("IF THIS IS THE FIRST TIME RUNNING THIS PROGRAM, PLEASE") + CrLf +
+                          QStringLiteral("GO TO THE CONFIGURATION MENU AND SELECT YOUR COM PORT, ") + CrLf +
+                          QStringLiteral("THEN SELECT THE SAVE DEFAULTS MENU ITEM.") + CrLf + CrLf +
+                          QStringLiteral("( Error: ") + QString::number(failure.number) +
+                          QStringLiteral("  ") + failure.description + QStringLiteral(" )"),
+                      Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+        return;
+    }
+
+    for (qint16 port = 1; port <= 4; ++port) {
+        if (item == QByteArray("PORT=COM") + QByteArray::number(port)) {
+            state.ComPort = port;
+            prompter.Show(QStringLiteral("CONFIGURATION LOADED"),
+                          QStringLiteral("Configuration loaded from: ") + path + CrLf,
+                          Prompter::Icon::Information, Prompter::Buttons::Ok);
+            return;
+        }
+    }
+    prompter.Show(
+        QStringLiteral("BAD CONFIGURATION FILE"),
+        QStringLiteral("Bad entry:") + Text8::ToDisplay(item) + CrLf + CrLf +
+            QStringLiteral("This error occured while loading the configuration file: ") + path + CrLf + CrLf +
+            QStringLiteral("To correct this problem, you will have to re-save the configuration") + CrLf +
+            QStringLiteral("by going to the 'Configure' menu and 'Select COM Port' then 'Save Defaults'."),
+        Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+}
+
+void SaveDefaults(const ProgramState& state, const QString& programFolder, Prompter& prompter) {
+    const QString path = ConfigurationPath(programFolder);
+    const QByteArray line = QByteArray("PORT=COM") + QByteArray::number(state.ComPort) + "\r\n";
+
+    errno = 0;
+    bool failed = false;
+    int error = 0;
+    if (std::FILE* file = OpenFile(path, "wb")) {
+        const auto size = static_cast<std::size_t>(line.size());
+        if (std::fwrite(line.constData(), 1, size, file) != size || std::fflush(file) != 0) {
+            failed = true;
+            error = errno;
+        }
+        // A close that fails (a full disk flushing late) is a failed save as well.
+        if (std::fclose(file) != 0 && !failed) {
+            failed = true;
+            error = errno;
+        }
+    } else {
+        failed = true;
+        error = errno;
+    }
+
+    if (!failed) {
+        prompter.Show(QStringLiteral("CONFIGURATION SAVED"),
+                      QStringLiteral("Saved configuration defaults to: ") + path + CrLf,
+                      Prompter::Icon::Information, Prompter::Buttons::Ok);
+        return;
+    }
+    const Failure failure = SystemFailure(error);
+    prompter.Show(QStringLiteral("CONFIGURATION WAS NOT SUCCESSFULLY SAVED"),
+                  QStringLiteral("An error occured while saving configuration to: ") + path + CrLf +
+                      QStringLiteral("ERROR: ") + QString::number(failure.number) + QStringLiteral("  ") +
+                      failure.description,
+                  Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+}

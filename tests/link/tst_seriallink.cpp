@@ -1,0 +1,196 @@
+// The serial link over real pseudo-terminals: the machine's port layer, the chiller's line settings and the
+// Virtual Panel's link against the chiller simulator.
+#include "SimProcess.h"
+#include "TestPlatform.h"
+
+#include "app/ProgramState.h"
+#include "link/ChillerProtocol.h"
+#include "link/PanelLink.h"
+#include "platform/QtSerialPort.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Every byte value but XON and XOFF, which the line's software flow control takes for itself.
+QByteArray AllBytesButXonXoff() {
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b)
+        if (b != 0x11 && b != 0x13)
+            bytes.append(char(b));
+    return bytes;
+}
+
+void MapPort(const QString& folder, int port, const QString& device) {
+    QFile ini(QDir(folder).filePath(QStringLiteral("ports.ini")));
+    QVERIFY(ini.open(QIODevice::Append));
+    ini.write(QStringLiteral("COM%1=%2\n").arg(port).arg(device).toLocal8Bit());
+}
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+class tst_SerialLink : public QObject {
+    Q_OBJECT
+
+    // The panel's link on COM1, which ports.ini points at the simulator.
+    struct PanelFixture {
+        TestPlatform test;
+        SimProcess sim;
+        ProgramState state;
+        PanelLink* link = nullptr;
+        int replies = 0;
+
+        bool Start(const QStringList& args = {}) {
+            if (!sim.Start(args))
+                return false;
+            MapPort(test.folder.path(), 1, sim.DevicePath());
+            link = new PanelLink(state, std::make_unique<QtSerialPort>(test.folder.path()), test.prompter);
+            link->CommsEnabled = [] { return true; };
+            link->HandlePanelReply = [this] { ++replies; };
+            return true;
+        }
+        ~PanelFixture() { delete link; }
+    };
+
+private slots:
+    void bytesFromTheLineArriveUnchanged() {
+        PanelFixture f;
+        if (!f.Start())
+            QSKIP(qPrintable(f.sim.Error()));
+        QVERIFY(f.link->OpenPort(1));
+        const QByteArray all = AllBytesButXonXoff();
+        f.sim.Command("send " + all.toHex(' '));
+        QTRY_COMPARE_WITH_TIMEOUT(f.state.RxBuffer.size(), all.size(), 5000);
+        QCOMPARE(f.state.RxBuffer, all);
+    }
+
+    void bytesToTheLineLeaveUnchanged() {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            QSKIP("no pseudo-terminal on this machine");
+        termios raw{};
+        tcgetattr(master, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(master, TCSANOW, &raw);
+
+        TestPlatform test;
+        MapPort(test.folder.path(), 4, QString::fromLocal8Bit(ptsname(master)));
+        QtSerialPort port(test.folder.path());
+        port.SetCommPort(4);
+        QCOMPARE(port.DeviceName(), QString::fromLocal8Bit(ptsname(master)));
+        port.SetSettings(QStringLiteral("9600,N,8,1"));
+        port.SetHandshaking(SerialPort::RtsCtsXonXoff);
+        QVERIFY2(port.SetPortOpen(true), qPrintable(port.LastError()));
+
+        const QByteArray all = AllBytesButXonXoff();
+        port.Output(all);
+        QByteArray seen;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                char chunk[512];
+                const ssize_t n = ::read(master, chunk, sizeof chunk);
+                if (n > 0)
+                    seen.append(chunk, int(n));
+                return seen.size() >= all.size();
+            }(),
+            5000);
+        QCOMPARE(seen, all);
+
+        // Software flow control is on next to the hardware one, and stays on.
+        termios tio{};
+        const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        QVERIFY(slave >= 0);
+        tcgetattr(slave, &tio);
+        QVERIFY(tio.c_iflag & IXON);
+        QVERIFY(tio.c_iflag & IXOFF);
+        ::close(slave);
+        port.SetPortOpen(false);
+        ::close(master);
+    }
+
+    void thePanelPollsTheChiller() {
+        PanelFixture f;
+        if (!f.Start())
+            QSKIP(qPrintable(f.sim.Error()));
+        f.link->SendCommand(ChillerProtocol::PollCommand(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(ChillerProtocol::IsCompleteFrame(f.state.RxBuffer), 5000);
+        QCOMPARE(f.state.RxBuffer.size(), ChillerProtocol::FrameLength);
+        QVERIFY(!f.link->tmrTimeOut.isActive());
+        QVERIFY(f.replies > 0);
+        QVERIFY(f.sim.WaitForReceived("X@;", 2000));
+    }
+
+    void aLongBacklogIsDroppedBeforeNewText() {
+        PanelFixture f;
+        if (!f.Start())
+            QSKIP(qPrintable(f.sim.Error()));
+        QVERIFY(f.link->OpenPort(1));
+        f.sim.Command("garbage 300");
+        QTRY_VERIFY_WITH_TIMEOUT(!f.state.RxBuffer.isEmpty(), 5000);
+        QTest::qWait(200); // the rest of the garbage
+        f.link->SendCommand(ChillerProtocol::PollCommand(), 1);
+        const auto frameAtTheEnd = [&] {
+            const QByteArray tail = f.state.RxBuffer.right(ChillerProtocol::FrameLength);
+            return ChillerProtocol::IsCompleteFrame(tail) && tail.size() == ChillerProtocol::FrameLength;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(frameAtTheEnd(), 5000);
+        // However the garbage was split into receptions, it cannot all be in front of the frame.
+        QVERIFY(f.state.RxBuffer.size() <= 256 + ChillerProtocol::FrameLength);
+    }
+
+    void aPortThatCannotOpenIsNamedOnce() {
+        TestPlatform test;
+        const QString device = test.folder.filePath(QStringLiteral("no-such-tty"));
+        MapPort(test.folder.path(), 2, device);
+        ProgramState state;
+        PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()), test.prompter);
+        QSignalSpy lost(&link, &PanelLink::CommsLost);
+        link.SendCommand(ChillerProtocol::PollCommand(), 2);
+        QVERIFY(!link.PortOpen());
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(test.prompter.boxes.size(), 1);
+        QVERIFY2(
+            test.prompter.boxes.first().text.startsWith(QStringLiteral("Cannot open COM2 (%1):").arg(device)),
+            qPrintable(test.prompter.boxes.first().text));
+    }
+
+    void aHungUpLineIsClosedReportedOnceAndLeftIdle() {
+        PanelFixture f;
+        if (!f.Start())
+            QSKIP(qPrintable(f.sim.Error()));
+        QSignalSpy lost(f.link, &PanelLink::CommsLost);
+        f.link->SendCommand(ChillerProtocol::PollCommand(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(f.replies > 0, 5000);
+
+        f.sim.Command("hangup");
+        QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 5000);
+        QVERIFY(!f.link->PortOpen());
+
+        // A hung-up tty keeps signalling; the closed port must leave the process asleep.
+        const double before = CpuSeconds();
+        QTest::qWait(500);
+        QVERIFY2(CpuSeconds() - before < 0.2, "the process kept busy after the hang-up");
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(f.test.prompter.boxes.size(), 1);
+        QVERIFY(f.test.prompter.boxes.first().text.startsWith(
+            QStringLiteral("COM1 (%1) stopped working and has been closed:").arg(f.sim.DevicePath())));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SerialLink)
+#include "tst_seriallink.moc"
