@@ -18,16 +18,14 @@ class tst_PanelLink : public QObject {
         int replies = 0;
         bool commsOn = true;
 
-        Fixture() : port(new FakeSerialPort), link(state, std::unique_ptr<SerialPort>(port), test.prompter)
-        {
+        Fixture() : port(new FakeSerialPort), link(state, std::unique_ptr<SerialPort>(port), test.prompter) {
             link.CommsEnabled = [this] { return commsOn; };
             link.HandlePanelReply = [this] { ++replies; };
         }
     };
 
 private slots:
-    void openPortSetsTheChillerLine()
-    {
+    void openPortSetsTheChillerLine() {
         Fixture f;
         f.state.ComPort = 3;
         QVERIFY(f.link.OpenPort(f.state.ComPort));
@@ -44,8 +42,7 @@ private slots:
         QCOMPARE(f.port->commPort, 2);
     }
 
-    void sendCommandOpensTheClosedPortAndWritesExactly()
-    {
+    void sendCommandOpensTheClosedPortAndWritesExactly() {
         Fixture f;
         f.link.SendCommand("X@;", 1);
         QVERIFY(f.port->open);
@@ -54,8 +51,7 @@ private slots:
         QCOMPARE(f.link.tmrTimeOut.interval(), 5000);
     }
 
-    void sendCommandLeavesARunningCountdownAlone()
-    {
+    void sendCommandLeavesARunningCountdownAlone() {
         Fixture f;
         f.link.tmrTimeOut.setInterval(1000);
         f.link.SendCommand("X@;", 1);
@@ -64,8 +60,7 @@ private slots:
         QVERIFY(f.link.tmrTimeOut.remainingTime() < 900);
     }
 
-    void receptionStopsTheTimeOutAndHandsOverTheText()
-    {
+    void receptionStopsTheTimeOutAndHandsOverTheText() {
         Fixture f;
         f.link.SendCommand("X@;", 1);
         f.port->Receive("OK\r\n");
@@ -80,8 +75,7 @@ private slots:
         QCOMPARE(f.replies, 2);
     }
 
-    void receptionWithCommunicationsOffReadsNothing()
-    {
+    void receptionWithCommunicationsOffReadsNothing() {
         Fixture f;
         f.commsOn = false;
         f.link.SendCommand("X@;", 1);
@@ -92,15 +86,13 @@ private slots:
         QCOMPARE(f.replies, 0);
     }
 
-    void receptionAppliesThe256CharacterRule_data()
-    {
+    void receptionAppliesThe256CharacterRule_data() {
         QTest::addColumn<int>("before");
         QTest::addColumn<bool>("emptied");
         QTest::newRow("256 stays") << 256 << false;
         QTest::newRow("257 emptied") << 257 << true;
     }
-    void receptionAppliesThe256CharacterRule()
-    {
+    void receptionAppliesThe256CharacterRule() {
         QFETCH(int, before);
         QFETCH(bool, emptied);
         Fixture f;
@@ -110,8 +102,7 @@ private slots:
         QCOMPARE(f.state.RxBuffer, emptied ? QByteArray("!new") : QByteArray(before, 'g') + "!new");
     }
 
-    void aPortThatCannotOpenIsReportedOnce()
-    {
+    void aPortThatCannotOpenIsReportedOnce() {
         Fixture f;
         f.port->refuseOpen = true;
         f.port->lastError = QStringLiteral("Permission denied");
@@ -123,12 +114,12 @@ private slots:
         QCOMPARE(f.test.prompter.boxes.size(), 1);
         const auto& box = f.test.prompter.boxes.first();
         QCOMPARE(box.title, QStringLiteral("COM PORT ERROR"));
-        QVERIFY(box.text.startsWith(QStringLiteral("Cannot open COM2 (/dev/fake2):\r\nPermission denied\r\n")));
+        QVERIFY(
+            box.text.startsWith(QStringLiteral("Cannot open COM2 (/dev/fake2):\r\nPermission denied\r\n")));
         QCOMPARE(box.icon, Prompter::Icon::Exclamation);
     }
 
-    void aPortThatFailsWhileOpenIsReportedOnce()
-    {
+    void aPortThatFailsWhileOpenIsReportedOnce() {
         Fixture f;
         f.link.SendCommand("X@;", 1);
         QSignalSpy lost(&f.link, &PanelLink::CommsLost);

@@ -1,0 +1,208 @@
+#include "SimProcess.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+
+SimProcess::SimProcess() = default;
+
+SimProcess::~SimProcess() {
+    if (!process)
+        return;
+    if (process->state() != QProcess::NotRunning) {
+        process->write("quit\n");
+        process->closeWriteChannel();
+        if (!process->waitForFinished(2000)) {
+            process->kill();
+            process->waitForFinished(2000);
+        }
+    }
+    delete process;
+}
+
+bool SimProcess::Start(const QStringList& args) {
+    const QString program = qEnvironmentVariable("GLEMO_SIM");
+    if (program.isEmpty()) {
+        error = QStringLiteral("GLEMO_SIM is not set (it names the chiller-sim program)");
+        return false;
+    }
+    if (process) {
+        error = QStringLiteral("the simulator was already started");
+        return false;
+    }
+    QStringList arguments = args;
+    if (!args.contains(QStringLiteral("--pace")) && !args.contains(QStringLiteral("--baud")) &&
+        !args.contains(QStringLiteral("--no-pace")))
+        arguments.prepend(QStringLiteral("--no-pace"));
+    const qsizetype log = args.indexOf(QStringLiteral("--log"));
+    if (log >= 0 && log + 1 < args.size())
+        logPath = args.at(log + 1);
+
+    process = new QProcess;
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->start(program, arguments);
+    if (!process->waitForStarted(5000)) {
+        error = QStringLiteral("cannot start %1: %2").arg(program, process->errorString());
+        return false;
+    }
+    if (!WaitForDevice(5000)) {
+        error = QStringLiteral("no device line from %1 within 5 s").arg(program);
+        const QByteArray stderrText = process->readAllStandardError().trimmed();
+        if (!stderrText.isEmpty())
+            error += QStringLiteral(": ") + QString::fromLocal8Bit(stderrText);
+        return false;
+    }
+    return true;
+}
+
+QString SimProcess::Error() const {
+    return error;
+}
+
+QString SimProcess::DevicePath() const {
+    return devices.isEmpty() ? QString() : devices.last();
+}
+
+bool SimProcess::IsRunning() const {
+    return process && process->state() == QProcess::Running;
+}
+
+void SimProcess::Command(const QByteArray& line) {
+    // The simulator skips blank lines and confirms the others one by one, in order.
+    if (!IsRunning() || line.trimmed().isEmpty())
+        return;
+    process->write(line + '\n');
+    ++controlsSent;
+}
+
+bool SimProcess::CommandAndWait(const QByteArray& line, int timeoutMs) {
+    if (!IsRunning() || line.trimmed().isEmpty())
+        return false;
+    Command(line);
+    const int index = controlsSent - 1;
+    return WaitFor([&] { return controlResults.size() > index; }, timeoutMs) && controlResults.at(index);
+}
+
+QList<QByteArray> SimProcess::Received() {
+    QList<QByteArray> commands;
+    for (const Reception& reception : Receptions())
+        commands.append(reception.command);
+    return commands;
+}
+
+QList<SimProcess::Reception> SimProcess::Receptions() {
+    ReadOutput();
+    return receptions;
+}
+
+bool SimProcess::WaitForReceived(const QByteArray& command, int timeoutMs) {
+    return WaitFor(
+        [&] {
+            for (int i = matched; i < receptions.size(); ++i) {
+                if (receptions[i].command == command) {
+                    matched = i + 1;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
+bool SimProcess::WaitForDevice(int timeoutMs) {
+    return WaitFor(
+        [&] {
+            if (devices.size() <= devicesTaken)
+                return false;
+            devicesTaken = devices.size();
+            return true;
+        },
+        timeoutMs);
+}
+
+bool SimProcess::WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    if (!process)
+        return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        ReadOutput();
+        if (done())
+            return true;
+        if (deadline.hasExpired() || process->state() == QProcess::NotRunning)
+            return false;
+        // Sleep in the event loop so that the program under test, living in this thread, keeps working.
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(process, &QProcess::readyReadStandardOutput, &loop, &QEventLoop::quit);
+        QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+        // A log file gives no signal, so look at it again now and then.
+        timer.start(logPath.isEmpty() ? std::max<qint64>(0, deadline.remainingTime())
+                                      : std::min<qint64>(20, std::max<qint64>(0, deadline.remainingTime())));
+        loop.exec();
+    }
+}
+
+void SimProcess::ReadOutput() {
+    if (!process)
+        return;
+    // Take what the pipe holds now, even when no event loop has run since it was written.
+    while (process->waitForReadyRead(0)) {
+    }
+    stdoutPending += process->readAllStandardOutput();
+    qsizetype end;
+    while ((end = stdoutPending.indexOf('\n')) >= 0) {
+        ParseLine(stdoutPending.left(end));
+        stdoutPending.remove(0, end + 1);
+    }
+    if (logPath.isEmpty())
+        return;
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(logOffset))
+        return;
+    logPending += log.readAll();
+    logOffset = log.pos();
+    while ((end = logPending.indexOf('\n')) >= 0) {
+        ParseLine(logPending.left(end));
+        logPending.remove(0, end + 1);
+    }
+}
+
+void SimProcess::ParseLine(const QByteArray& line) {
+    if (line.startsWith("DEVICE ")) {
+        devices.append(QString::fromLocal8Bit(line.mid(7).trimmed()));
+        return;
+    }
+    if (line.startsWith("CTL ") || line.startsWith("BAD ")) {
+        controlResults.append(line.startsWith("CTL "));
+        return;
+    }
+    // "RX <ms> <HH:mm:ss.zzz> <escaped command>"; the command may hold blanks of its own.
+    if (!line.startsWith("RX "))
+        return;
+    const qsizetype msEnd = line.indexOf(' ', 3);
+    const qsizetype clockEnd = msEnd < 0 ? -1 : line.indexOf(' ', msEnd + 1);
+    if (clockEnd < 0)
+        return;
+    receptions.append({line.mid(3, msEnd - 3).toLongLong(), Unescape(line.mid(clockEnd + 1))});
+}
+
+QByteArray SimProcess::Unescape(const QByteArray& text) {
+    QByteArray bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        bool ok = false;
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+            const int value = text.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                bytes += static_cast<char>(value);
+                i += 3;
+                continue;
+            }
+        }
+        bytes += text[i];
+    }
+    return bytes;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QProcess;
+
+// Runs the chiller simulator (tools/chiller-sim) for a test: starts it, tells the pty to open, feeds it
+// control commands on its standard input and reads back the commands it received from the program.
+class SimProcess {
+public:
+    struct Reception {
+        qint64 ms;          // milliseconds since the simulator started
+        QByteArray command; // unescaped, ";" included, e.g. "X@;"
+    };
+
+    SimProcess();
+    ~SimProcess(); // quits/kills the simulator
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    // Starts the simulator named by the environment variable GLEMO_SIM (CTest sets it to the built
+    // chiller-sim) with --no-pace unless `args` asks otherwise (--pace or --baud), and waits up to 5 s for
+    // its device line. False on failure (callers QSKIP then); Error() tells why.
+    bool Start(const QStringList& args = {});
+    QString Error() const;
+    QString DevicePath() const;           // the pty slave the program opens
+    void Command(const QByteArray& line); // one stdin command line, newline added
+    // The same, then waits until the simulator has carried it out; false when it did not understand it.
+    bool CommandAndWait(const QByteArray& line, int timeoutMs = 5000);
+    QList<QByteArray> Received();  // commands received so far, unescaped, e.g. "X@;"
+    QList<Reception> Receptions(); // the same with their time stamps
+    // Waits for `command` among the receptions after the one matched by the previous successful wait, so
+    // successive waits for the same command wait for successive receptions. Processes events while waiting.
+    bool WaitForReceived(const QByteArray& command, int timeoutMs);
+    bool WaitForDevice(int timeoutMs); // after "replug": waits for the new device line
+    bool IsRunning() const;
+
+    static QByteArray Unescape(const QByteArray& text);
+
+private:
+    void ReadOutput();
+    void ParseLine(const QByteArray& line);
+    bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+
+    QProcess* process = nullptr;
+    QString error;
+    QString logPath;
+    qint64 logOffset = 0;
+    QByteArray stdoutPending;
+    QByteArray logPending;
+    QList<Reception> receptions;
+    int matched = 0; // receptions before this index are used up by WaitForReceived
+    QStringList devices;
+    int devicesTaken = 0;
+    int controlsSent = 0;
+    QList<bool> controlResults; // per control command in order: carried out, or not understood
+};
