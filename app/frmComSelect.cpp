@@ -24,6 +24,8 @@ frmComSelect::frmComSelect(MDIForm1& owner)
     Frame1->setObjectName(QStringLiteral("Frame1"));
     auto* options = new QGridLayout(Frame1);
     options->setColumnMinimumWidth(1, 12);
+    // Wide enough for the caption and for longer device paths such as /dev/ttyUSB0.
+    options->setColumnMinimumWidth(2, 150);
 
     QRadioButton** buttons[] = {&optCom1, &optCom2, &optCom3, &optCom4};
     QLabel** devices[] = {&lblDevice1, &lblDevice2, &lblDevice3, &lblDevice4};
