@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+struct ProgramState;
+class frmAlert;
+class QWidget;
+
+// A tool window's handle on its Alert window: loads it hidden when the tool opens, shows it with each message
+// and unloads it when the tool exits. The log is kept as the chiller's 8-bit text with its CR LF.
+class AlertWindow : public QObject {
+    Q_OBJECT
+public:
+    AlertWindow(QWidget* owner, const ProgramState& state);
+    ~AlertWindow() override;
+
+    // Loads the window hidden with the heading "Messages from Chiller..." and its CR LF.
+    void Prepare();
+
+    // Shows the window (loading it again, empty, if the user closed it), names the port in the caption,
+    // appends the text and puts the caret at its end.
+    void AlertMessage(const QByteArray& text);
+
+    // Destroys the window and its text.
+    void Unload();
+
+    frmAlert* Window() const;
+    QByteArray Text() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Load();
+    void Append(const QByteArray& text);
+
+    QWidget* owner;
+    const ProgramState& state;
+    QPointer<frmAlert> window;
+    QByteArray log;
+};

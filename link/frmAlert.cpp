@@ -1,0 +1,70 @@
+#include "link/frmAlert.h"
+
+#include <QFont>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+
+namespace {
+
+constexpr int TwipsPerInch = 1440;
+constexpr int Margin = 120;
+
+int Px(int twips, int dpi) {
+    return qRound(double(twips) * dpi / TwipsPerInch);
+}
+
+} // namespace
+
+frmAlert::frmAlert(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("frmAlert"));
+    setWindowTitle(QStringLiteral("Alert"));
+    setAccessibleName(QStringLiteral("Alert"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // A message arrives while the user works in the tool window; the log must not take the keyboard away.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+
+    txtAlert = new QPlainTextEdit(this);
+    txtAlert->setObjectName(QStringLiteral("txtAlert"));
+    txtAlert->setAccessibleName(QStringLiteral("Alert messages"));
+    txtAlert->setToolTip(QStringLiteral("These are the unsolicited messages from the chiller."));
+    txtAlert->setReadOnly(true);
+    // Messages are only ever appended; an undo history would grow with the log for nothing.
+    txtAlert->setUndoRedoEnabled(false);
+    txtAlert->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    txtAlert->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtAlert->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    txtAlert->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Fontconfig has no Courier New on most Linux systems; the fallbacks keep the columns of the messages.
+    QFont font(QStringLiteral("Courier New"));
+    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                      QStringLiteral("DejaVu Sans Mono")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(9.75);
+    txtAlert->setFont(font);
+    txtAlert->setGeometry(PxX(45), PxY(15), PxX(4410), PxY(2115));
+
+    // No move(): the window system places the window as it places any new one.
+    resize(PxX(4515), PxY(2220));
+}
+
+int frmAlert::PxX(int twips) const {
+    return Px(twips, logicalDpiX());
+}
+
+int frmAlert::PxY(int twips) const {
+    return Px(twips, logicalDpiY());
+}
+
+void frmAlert::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QSize inner = event->size();
+    // A window too narrow to hold anything (as when minimised on some systems) leaves the box as it is.
+    if (qint64(inner.width()) * TwipsPerInch <= qint64(Margin) * logicalDpiX())
+        return;
+    const int height = inner.height() - PxY(Margin);
+    // Too low for any text: the box keeps its last height rather than vanishing.
+    txtAlert->setGeometry(txtAlert->x(), txtAlert->y(), inner.width() - PxX(Margin),
+                          height > 0 ? height : txtAlert->height());
+}

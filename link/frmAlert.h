@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QWidget>
+
+class QPlainTextEdit;
+class QResizeEvent;
+
+// The Alert window: the log of the messages the chiller sends of its own accord. A top-level window owned by
+// the tool window that shows it; it deletes itself when the user closes it.
+class frmAlert : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmAlert(QWidget* owner);
+
+    QPlainTextEdit* txtAlert;
+
+    // Measures in twips converted to this window's pixels (15 twips a pixel at 96 dpi).
+    int PxX(int twips) const;
+    int PxY(int twips) const;
+
+protected:
+    // The text box follows the window, 120 twips short of its inner width and height.
+    void resizeEvent(QResizeEvent* event) override;
+};

@@ -1,0 +1,228 @@
+#include "link/frmVirtualPanel.h"
+
+#include "app/MDIForm1.h"
+#include "app/ProgramState.h"
+#include "link/AlertWindow.h"
+#include "platform/Text8.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSvgRenderer>
+
+namespace {
+
+constexpr int TwipsPerInch = 1440;
+
+// A key of the panel picture: an invisible click area that never takes the focus. Assistive technology
+// sees it as a push button named after the key's legend.
+class PanelKey : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+struct KeyPlace {
+    int left, top, width, height;
+    const char* legend;
+};
+
+// Client twips of the keys under the picture, in the order of their command letters A to Z.
+const KeyPlace Keys[26] = {
+    {615, 1890, 555, 525, "PAGE UP"},   {600, 2610, 555, 525, "PAGE DOWN"},
+    {630, 3315, 555, 525, "CH 1"},      {600, 4005, 555, 525, "CH 2"},
+    {630, 4725, 555, 525, "CH 3"},      {2025, 1935, 555, 525, "CLEAR"},
+    {2715, 1890, 1245, 525, "ENTER"},   {1995, 2595, 555, 525, "7"},
+    {2715, 2595, 555, 525, "8"},        {3390, 2580, 555, 525, "9"},
+    {2010, 3300, 555, 525, "4"},        {2700, 3315, 555, 525, "5"},
+    {3390, 3300, 555, 525, "6"},        {1980, 4005, 555, 525, "1"},
+    {2730, 3990, 555, 525, "2"},        {3390, 3975, 555, 525, "3"},
+    {1995, 4725, 1245, 525, "0"},       {3420, 4695, 555, 525, "."},
+    {4785, 1890, 555, 525, "+/-"},      {4755, 2595, 555, 1230, "UP"},
+    {4770, 4020, 555, 1215, "DOWN"},    {6180, 1845, 1230, 525, "RUN/STOP"},
+    {6180, 2550, 1245, 525, "PUMP"},    {6195, 3285, 1245, 525, "MENU"},
+    {6180, 3990, 1260, 525, "DISPLAY"}, {6210, 4665, 1155, 525, "ALARM RESET"},
+};
+
+QColor Colour(quint32 rgb) {
+    return QColor::fromRgb(QRgb(rgb));
+}
+
+void SetBackground(QWidget* widget, QPalette::ColorRole role, quint32 rgb) {
+    QPalette palette = widget->palette();
+    palette.setColor(role, Colour(rgb));
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+frmVirtualPanel::frmVirtualPanel(MDIForm1& owner)
+    : QWidget(&owner,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint),
+      Owner(owner), panel(owner.State(), owner.Seams(), *this) {
+    setObjectName(QStringLiteral("frmVirtualPanel"));
+    setFixedSize(PxX(9000), PxY(5715));
+    imgDisplay = new QSvgRenderer(QStringLiteral(":/pictures/panel.svg"), this);
+    imgDisplay->setObjectName(QStringLiteral("imgDisplay"));
+
+    QFont displayFont(QStringLiteral("Courier New"));
+    // Liberation Mono has the metrics of Courier New, so 40 characters fill the display window as designed.
+    displayFont.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                             QStringLiteral("DejaVu Sans Mono")});
+    displayFont.setStyleHint(QFont::TypeWriter);
+    displayFont.setPointSizeF(11.25);
+    const int displayTops[2] = {465, 735};
+    for (int line = 0; line < 2; ++line) {
+        QLineEdit* box = new QLineEdit(this);
+        box->setObjectName(QStringLiteral("txtDisplay%1").arg(line));
+        box->setAccessibleName(QStringLiteral("Display line %1").arg(line + 1));
+        box->setFrame(false);
+        box->setReadOnly(true);
+        box->setMaxLength(80);
+        box->setFont(displayFont);
+        box->setTextMargins(0, 0, 0, 0);
+        QPalette palette = box->palette();
+        palette.setColor(QPalette::Text, Qt::black);
+        box->setPalette(palette);
+        box->setGeometry(PxX(1245), PxY(displayTops[line]), PxX(5550), PxY(285));
+        txtDisplay[line] = box;
+    }
+
+    lblPowerLed = MakeLamp("lblPowerLed", QStringLiteral("Power lamp"), 8025, 720);
+    lblCompressorLed = MakeLamp("lblCompressorLed", QStringLiteral("Compressor lamp"), 8040, 2085);
+    lblPumpLed = MakeLamp("lblPumpLed", QStringLiteral("Pump lamp"), 8040, 2790);
+    lblAlarmLed = MakeLamp("lblAlarmLed", QStringLiteral("Alarm lamp"), 8040, 3480);
+
+    for (int index = 0; index < 26; ++index) {
+        const KeyPlace& place = Keys[index];
+        const QChar letter(char16_t(u'A' + index));
+        const QString legend = QString::fromLatin1(place.legend);
+        PanelKey* key = new PanelKey(this);
+        key->setObjectName(QStringLiteral("lblKeyPad%1").arg(index));
+        key->setFocusPolicy(Qt::NoFocus);
+        key->setToolTip(QStringLiteral("%1: %2").arg(letter).arg(legend));
+        key->setAccessibleName(QStringLiteral("%1 (key %2)").arg(legend).arg(letter));
+        key->setGeometry(PxX(place.left), PxY(place.top), PxX(place.width), PxY(place.height));
+        connect(key, &QAbstractButton::clicked, this, [this, index] { panel.lblKeyPad_Click(index); });
+        lblKeyPad[index] = key;
+    }
+
+    ChkGo = new QPushButton(QStringLiteral("Enable Communications"), this);
+    ChkGo->setObjectName(QStringLiteral("ChkGo"));
+    ChkGo->setCheckable(true);
+    ChkGo->setToolTip(QStringLiteral("This enables the COM port to receive and transmit data."));
+    ChkGo->setGeometry(PxX(465), PxY(5295), PxX(2520), PxY(345));
+    chkShowAlert = new QCheckBox(QStringLiteral("Show Alert Messages"), this);
+    chkShowAlert->setObjectName(QStringLiteral("chkShowAlert"));
+    chkShowAlert->setToolTip(QStringLiteral(
+        "Allows unsolicited messages received from the chiller to be displayed in a separate window."));
+    chkShowAlert->setGeometry(PxX(3240), PxY(5295), PxX(2520), PxY(345));
+    cmdExit = new QPushButton(QStringLiteral("Exit"), this);
+    cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    cmdExit->setGeometry(PxX(7650), PxY(5295), PxX(1125), PxY(345));
+
+    connect(ChkGo, &QAbstractButton::toggled, this, [this](bool checked) { panel.ChkGo_Click(checked); });
+    connect(chkShowAlert, &QAbstractButton::toggled, this,
+            [this](bool checked) { panel.chkShowAlert_Click(checked); });
+    connect(cmdExit, &QAbstractButton::clicked, this, &frmVirtualPanel::cmdExit_Click);
+
+    // Load, in its order: caption, the logic's defaults, then the Alert window hidden with its heading.
+    setWindowTitle(QStringLiteral("Glemo Vizevo") + PortSuffix(owner.State().ComPort));
+    panel.Load();
+    alert = new AlertWindow(this, owner.State());
+    alert->Prepare();
+    PlaceCentred();
+}
+
+frmVirtualPanel::~frmVirtualPanel() = default;
+
+int frmVirtualPanel::PxX(int twips) const {
+    return qRound(double(twips) * logicalDpiX() / TwipsPerInch);
+}
+
+int frmVirtualPanel::PxY(int twips) const {
+    return qRound(double(twips) * logicalDpiY() / TwipsPerInch);
+}
+
+QLabel* frmVirtualPanel::MakeLamp(const char* name, const QString& accessibleName, int left, int top) {
+    QLabel* lamp = new QLabel(this);
+    lamp->setObjectName(QLatin1String(name));
+    lamp->setAccessibleName(accessibleName);
+    lamp->setAutoFillBackground(true);
+    lamp->setGeometry(PxX(left), PxY(top), PxX(255), PxY(135));
+    return lamp;
+}
+
+void frmVirtualPanel::PlaceCentred() {
+    const QScreen* where = Owner.screen();
+    if (!where)
+        return;
+    // The frame is not known before the window is mapped; the title bar's share is small enough to ignore.
+    const QRect area = where->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void frmVirtualPanel::SetDisplayText(int line, const QByteArray& text) {
+    QLineEdit* box = txtDisplay[line];
+    box->setText(Text8::ToDisplay(text));
+    box->setCursorPosition(0); // the first column stays in view
+}
+
+void frmVirtualPanel::SetDisplayColour(int line, quint32 rgb) {
+    SetBackground(txtDisplay[line], QPalette::Base, rgb);
+}
+
+void frmVirtualPanel::SetLampColour(Lamp lamp, quint32 rgb) {
+    QLabel* const lamps[] = {lblPowerLed, lblCompressorLed, lblPumpLed, lblAlarmLed};
+    QLabel* label = lamps[int(lamp)];
+    SetBackground(label, QPalette::Window, rgb);
+    label->setAccessibleDescription(rgb == PanelColour::Grey ? QStringLiteral("Off") : QStringLiteral("On"));
+}
+
+bool frmVirtualPanel::CommsChecked() const {
+    return ChkGo->isChecked();
+}
+
+void frmVirtualPanel::UncheckComms() {
+    ChkGo->setChecked(false);
+}
+
+void frmVirtualPanel::AlertMessage(const QByteArray& text) {
+    alert->AlertMessage(text);
+}
+
+void frmVirtualPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The picture is a little taller than the client area: its top 240 twips lie above it.
+    imgDisplay->render(&painter, QRectF(0, PxY(-240), PxX(9000), PxY(5955)));
+}
+
+void frmVirtualPanel::closeEvent(QCloseEvent* event) {
+    if (Exiting)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void frmVirtualPanel::cmdExit_Click() {
+    Exiting = true;
+    panel.ClosePort();
+    Owner.EnableToolMenus();
+    alert->Unload();
+    hide();
+    Owner.TakeFocus();
+    // Unloading ends the timers at once; the window itself goes when control is back in the event loop.
+    panel.tmr1second.stop();
+    panel.tmrTimeOut.stop();
+    deleteLater();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "link/VirtualPanel.h"
+
+#include <QWidget>
+
+class AlertWindow;
+class MDIForm1;
+class QAbstractButton;
+class QCheckBox;
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QPaintEvent;
+class QPushButton;
+class QSvgRenderer;
+
+// The Virtual Panel window: the chiller's front panel with its display lines, lamps and keys made live.
+// It shows what the logic tells it and passes its clicks on; it is left only through Exit.
+class frmVirtualPanel : public QWidget, public VirtualPanelView {
+    Q_OBJECT
+public:
+    // Loads the panel for the launch pad: caption, logic, Alert window hidden. The launch pad shows it.
+    explicit frmVirtualPanel(MDIForm1& owner);
+    ~frmVirtualPanel() override;
+
+    VirtualPanel& Panel() { return panel; }
+    AlertWindow& Alert() { return *alert; }
+
+    // Design measures in twips converted to this window's pixels (15 twips a pixel at 96 dpi).
+    int PxX(int twips) const;
+    int PxY(int twips) const;
+
+    QLineEdit* txtDisplay[2];
+    QLabel* lblPowerLed;
+    QLabel* lblCompressorLed;
+    QLabel* lblPumpLed;
+    QLabel* lblAlarmLed;
+    QAbstractButton* lblKeyPad[26];
+    QPushButton* ChkGo;
+    QCheckBox* chkShowAlert;
+    QPushButton* cmdExit;
+
+    // The view the logic draws on.
+    void SetDisplayText(int line, const QByteArray& text) override;
+    void SetDisplayColour(int line, quint32 rgb) override;
+    void SetLampColour(Lamp lamp, quint32 rgb) override;
+    bool CommsChecked() const override;
+    void UncheckComms() override;
+    void AlertMessage(const QByteArray& text) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // The window has no close box; Alt+F4 and the like must not get round Exit.
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void cmdExit_Click();
+    QLabel* MakeLamp(const char* name, const QString& accessibleName, int left, int top);
+    void PlaceCentred();
+
+    MDIForm1& Owner;
+    VirtualPanel panel;
+    AlertWindow* alert;
+    QSvgRenderer* imgDisplay;
+    bool Exiting = false;
+};

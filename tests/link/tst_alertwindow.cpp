@@ -1,0 +1,253 @@
+#include "app/ProgramState.h"
+#include "link/AlertWindow.h"
+#include "link/frmAlert.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Heading = QByteArrayLiteral("Messages from Chiller...\r\n");
+
+// The text as the box shows it, line breaks as "\n"; the raw text keeps non-breaking spaces as they are.
+QString Shown(const frmAlert& window) {
+    QString text = window.txtAlert->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+bool CaretAtEnd(const frmAlert& window) {
+    const QTextCursor caret = window.txtAlert->textCursor();
+    return caret.atEnd() && !caret.hasSelection();
+}
+
+// A tool window with its Alert window, as the Virtual Panel and the Cycle/Logging window hold one.
+struct Tool {
+    Tool() : alert(&owner, state) {
+        owner.resize(300, 200);
+        owner.show();
+    }
+    ProgramState state;
+    QWidget owner;
+    AlertWindow alert;
+};
+
+} // namespace
+
+class tst_AlertWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void prepareLoadsHiddenWithHeading();
+    void firstMessageShowsWindowBelowHeading();
+    void messages_data();
+    void messages();
+    void captionNamesPortOfTheMoment();
+    void caretFollowsNewestMessage();
+    void closedWindowComesBackWithMessageAlone();
+    void unloadDestroysWindowAndText();
+    void resizeRule_data();
+    void resizeRule();
+};
+
+void tst_AlertWindow::prepareLoadsHiddenWithHeading() {
+    Tool tool;
+    tool.alert.Prepare();
+    frmAlert* window = tool.alert.Window();
+    QVERIFY(window);
+    QVERIFY(window->isHidden());
+    QCOMPARE(tool.alert.Text(), Heading);
+    QCOMPARE(Shown(*window), QStringLiteral("Messages from Chiller...\n"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Alert"));
+
+    // An owned, sizeable top-level window without a maximize button.
+    QVERIFY(window->isWindow());
+    QCOMPARE(window->parentWidget(), &tool.owner);
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(window->size(), QSize(window->PxX(4515), window->PxY(2220)));
+    QPlainTextEdit* box = window->txtAlert;
+    QCOMPARE(box->objectName(), QStringLiteral("txtAlert"));
+    QVERIFY(box->isReadOnly());
+    QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(box->toolTip(), QStringLiteral("These are the unsolicited messages from the chiller."));
+    QCOMPARE(box->accessibleName(), QStringLiteral("Alert messages"));
+    QVERIFY(!window->accessibleName().isEmpty());
+    QCOMPARE(box->font().families().value(0), QStringLiteral("Courier New"));
+    QCOMPARE(box->font().pointSizeF(), 9.75);
+}
+
+void tst_AlertWindow::firstMessageShowsWindowBelowHeading() {
+    Tool tool;
+    tool.alert.Prepare();
+    frmAlert* prepared = tool.alert.Window();
+    tool.alert.AlertMessage("ALARM:12\r\n");
+
+    frmAlert* window = tool.alert.Window();
+    QCOMPARE(window, prepared);
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowModality(), Qt::NonModal);
+    QVERIFY(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    QCOMPARE(tool.alert.Text(), Heading + "ALARM:12\r\n");
+    QCOMPARE(Shown(*window), QStringLiteral("Messages from Chiller...\nALARM:12\n"));
+}
+
+void tst_AlertWindow::messages_data() {
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("each with CR LF on its own line")
+        << QList<QByteArray>{"STOP:1\r\n", "ON:\r\n"} << QStringLiteral("STOP:1\nON:\n");
+    QTest::newRow("without CR LF continued by the next")
+        << QList<QByteArray>{"PON:", "ID:7", "\r\n", "OFF:\r\n"} << QStringLiteral("PON:ID:7\nOFF:\n");
+    QTest::newRow("CR LF split over two messages is one break")
+        << QList<QByteArray>{"STOP:2\r", "\nALARM:3\r\n"} << QStringLiteral("STOP:2\nALARM:3\n");
+    QTest::newRow("lone CR and LF are breaks")
+        << QList<QByteArray>{"A\rB\nC\r\n"} << QStringLiteral("A\nB\nC\n");
+    QTest::newRow("8-bit bytes in Windows-1252")
+        << QList<QByteArray>{"T=12\xBA \xA0\xE9\x80\r\n"}
+        << (QStringLiteral("T=12") + QChar(0x00BA) + QLatin1Char(' ') + QChar(0x00A0) + QChar(0x00E9) +
+            QChar(0x20AC) + QLatin1Char('\n'));
+}
+
+void tst_AlertWindow::messages() {
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(QString, shown);
+
+    Tool tool;
+    tool.alert.Prepare();
+    QByteArray sent;
+    for (const QByteArray& message : messages) {
+        tool.alert.AlertMessage(message);
+        sent += message;
+    }
+    QCOMPARE(tool.alert.Text(), Heading + sent);
+    QCOMPARE(Shown(*tool.alert.Window()), QStringLiteral("Messages from Chiller...\n") + shown);
+    QVERIFY(CaretAtEnd(*tool.alert.Window()));
+}
+
+void tst_AlertWindow::captionNamesPortOfTheMoment() {
+    Tool tool;
+    tool.state.ComPort = 2;
+    tool.alert.Prepare();
+    QCOMPARE(tool.alert.Window()->windowTitle(), QStringLiteral("Alert"));
+    tool.alert.AlertMessage("ON:\r\n");
+    QCOMPARE(tool.alert.Window()->windowTitle(), QStringLiteral("Alert on COM Port  2"));
+    tool.state.ComPort = 4;
+    tool.alert.AlertMessage("OFF:\r\n");
+    QCOMPARE(tool.alert.Window()->windowTitle(), QStringLiteral("Alert on COM Port  4"));
+}
+
+void tst_AlertWindow::caretFollowsNewestMessage() {
+    Tool tool;
+    tool.alert.Prepare();
+    for (int i = 0; i < 200; ++i)
+        tool.alert.AlertMessage("ALARM:" + QByteArray::number(i) + "\r\n");
+    QPlainTextEdit* box = tool.alert.Window()->txtAlert;
+    QCoreApplication::processEvents();
+    // Wherever the user left the caret, the next message puts it back at the end.
+    box->moveCursor(QTextCursor::Start);
+    // A line wider than the box brings in the horizontal scroll bar, which must not cover the newest line.
+    tool.alert.AlertMessage(QByteArray(400, 'x') + "\r\nSTOP:9");
+
+    QVERIFY(CaretAtEnd(*tool.alert.Window()));
+    QCOMPARE(box->document()->lastBlock().text(), QStringLiteral("STOP:9"));
+    QVERIFY(box->verticalScrollBar()->value() > 0);
+    QVERIFY(box->viewport()->rect().contains(box->cursorRect()));
+    QCoreApplication::processEvents();
+    QVERIFY(box->viewport()->rect().contains(box->cursorRect()));
+}
+
+void tst_AlertWindow::closedWindowComesBackWithMessageAlone() {
+    Tool tool;
+    tool.alert.Prepare();
+    tool.alert.AlertMessage("STOP:1\r\n");
+    QPointer<frmAlert> closed = tool.alert.Window();
+    QVERIFY(closed->close());
+    QCOMPARE(tool.alert.Window(), nullptr);
+    QVERIFY(tool.alert.Text().isEmpty());
+
+    // The message may come before the closed window is gone.
+    tool.alert.AlertMessage("ALARM:5\r\n");
+    frmAlert* reloaded = tool.alert.Window();
+    QVERIFY(reloaded);
+    QVERIFY(reloaded != closed);
+    QVERIFY(reloaded->isVisible());
+    QCOMPARE(tool.alert.Text(), QByteArray("ALARM:5\r\n"));
+    QCOMPARE(Shown(*reloaded), QStringLiteral("ALARM:5\n"));
+    QCOMPARE(reloaded->windowTitle(), QStringLiteral("Alert on COM Port  1"));
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(closed.isNull());
+    QCOMPARE(tool.alert.Window(), reloaded);
+}
+
+void tst_AlertWindow::unloadDestroysWindowAndText() {
+    QPointer<frmAlert> fromDestructor;
+    {
+        Tool tool;
+        tool.alert.Prepare();
+        tool.alert.AlertMessage("PON:\r\n");
+        QPointer<frmAlert> unloaded = tool.alert.Window();
+        tool.alert.Unload();
+        QVERIFY(unloaded.isNull());
+        QCOMPARE(tool.alert.Window(), nullptr);
+        QVERIFY(tool.alert.Text().isEmpty());
+
+        // The next opening of a tool prepares a fresh window with the heading only.
+        tool.alert.Prepare();
+        QCOMPARE(tool.alert.Text(), Heading);
+        QCOMPARE(Shown(*tool.alert.Window()), QStringLiteral("Messages from Chiller...\n"));
+        fromDestructor = tool.alert.Window();
+    }
+    QVERIFY(fromDestructor.isNull());
+}
+
+void tst_AlertWindow::resizeRule_data() {
+    // The inner size in twips, and whether the box then follows it in width and in height.
+    QTest::addColumn<QSize>("inner");
+    QTest::addColumn<bool>("widthFollows");
+    QTest::addColumn<bool>("heightFollows");
+
+    QTest::newRow("normal size") << QSize(6000, 3000) << true << true;
+    QTest::newRow("width of 120 twips leaves the box") << QSize(120, 3000) << false << false;
+    QTest::newRow("height of 120 twips keeps the last height") << QSize(3000, 120) << true << false;
+    QTest::newRow("lower still keeps the last height") << QSize(6000, 60) << true << false;
+}
+
+void tst_AlertWindow::resizeRule() {
+    QFETCH(QSize, inner);
+    QFETCH(bool, widthFollows);
+    QFETCH(bool, heightFollows);
+
+    Tool tool;
+    tool.alert.Prepare();
+    tool.alert.AlertMessage("ON:\r\n");
+    frmAlert* window = tool.alert.Window();
+    const int marginX = window->PxX(120);
+    const int marginY = window->PxY(120);
+    window->resize(window->PxX(4000), window->PxY(2000));
+    QCoreApplication::processEvents();
+    const QRect before = window->txtAlert->geometry();
+    QCOMPARE(before, QRect(window->PxX(45), window->PxY(15), window->PxX(4000) - marginX,
+                           window->PxY(2000) - marginY));
+
+    const QSize size(window->PxX(inner.width()), window->PxY(inner.height()));
+    window->resize(size);
+    QCoreApplication::processEvents();
+    QCOMPARE(window->size(), size);
+    const QRect box = window->txtAlert->geometry();
+    QCOMPARE(box.topLeft(), before.topLeft());
+    QCOMPARE(box.width(), widthFollows ? size.width() - marginX : before.width());
+    QCOMPARE(box.height(), heightFollows ? size.height() - marginY : before.height());
+}
+
+QTEST_MAIN(tst_AlertWindow)
+#include "tst_alertwindow.moc"
