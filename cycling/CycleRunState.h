@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// The run state of the Cycle/Logging window, each member with its value when the window loads. Members that
+// Start sets before anything reads them keep a neutral value until then.
+struct CycleRunState {
+    // Mirror of chkShowOutput (the Output window's "Continuous Update" sets it too).
+    bool ShowOutput = false;
+    // Mirror of chkShowAlert.
+    bool ShowAlert = true;
+    // Copy of chkFileLog taken at Start.
+    bool LogComToFile = false;
+    // A run is active; until then a reply does not re-arm the time-out.
+    bool Running = false;
+    // Communications suspended after a cancelled time-out; cleared at Start.
+    bool CommsCanceled = false;
+    // The time-out dialog is up: replies wait in the buffer and the clock pauses.
+    bool TimeoutPending = false;
+    // From Start until the first data line is stored.
+    bool FirstReadingPending = false;
+    // "Stopped", "Running", "Monitoring" or "Canceled".
+    QString StatusText = QStringLiteral("Stopped");
+    // The last data record, chiller text.
+    QByteArray LastDataText;
+    // Alarm and stop lines received since the last stored record, chiller text.
+    QByteArray PendingAlarmText;
+    // Step being run, 1..5 (0 before the first run).
+    qint16 CurrentStep = 0;
+    qint16 StepCount = 5;
+    QDateTime StepStartTime;
+    QDateTime RunStartTime;
+    float StepMinutes = 0.0f;
+    float RunMinutes = 0.0f;
+    float LastStoreMinutes = 0.0f;
+    // The time-out reference: the last command sent, or the last reply received while Running.
+    QDateTime LastCommTime;
+};

@@ -1,0 +1,125 @@
+#include "cycling/OutputWindow.h"
+
+#include "app/ProgramState.h"
+#include "cycling/frmOutput.h"
+#include "platform/NumberText.h"
+#include "platform/Text8.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+
+namespace {
+
+// The box breaks lines at CR LF, and at a CR or LF standing alone.
+QString Shown(const QByteArray& bytes) {
+    QString display = Text8::ToDisplay(bytes);
+    display.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    display.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return display;
+}
+
+} // namespace
+
+OutputWindow::OutputWindow(QWidget* owner, const ProgramState& state, std::function<bool()> showOutput)
+    : QObject(owner), owner(owner), state(state), showOutput(std::move(showOutput)) {}
+
+OutputWindow::~OutputWindow() {
+    // The owner is going away: no close, no events, only the window's end.
+    frmOutput* closing = window.data();
+    Forget();
+    delete closing;
+}
+
+void OutputWindow::AppendOutput(const QByteArray& added) {
+    if (!showOutput())
+        return;
+    if (!window)
+        Load();
+    if (!window->isVisible())
+        window->show();
+    window->raise();
+    window->setWindowTitle(QStringLiteral("Output received from COM Port ") +
+                           NumberText::SignedInt(state.ComPort));
+
+    QPlainTextEdit* box = window->txtOutput;
+    // The oldest line goes before the new text is added, so the text settles just over the limit.
+    const qsizetype firstLineFeed = text.indexOf('\n');
+    if (text.size() > TextLimit && firstLineFeed >= 0) {
+        const QByteArray oldest = text.left(firstLineFeed + 1);
+        text.remove(0, oldest.size());
+        QTextCursor start(box->document());
+        start.setPosition(int(Shown(oldest).size()), QTextCursor::KeepAnchor);
+        start.removeSelectedText();
+    }
+
+    QByteArray shown = added;
+    // A CR LF split over two appends is one line break, not two.
+    if (text.endsWith('\r') && shown.startsWith('\n'))
+        shown.remove(0, 1);
+    text += added;
+
+    // Inserting at the document's end keeps each append cheap over a run of many hours.
+    QTextCursor end(box->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(Shown(shown));
+    box->setTextCursor(end);
+    box->ensureCursorVisible();
+}
+
+void OutputWindow::SetStopCycling(bool running) {
+    if (!window)
+        Load();
+    QPushButton* button = window->cmdStop2;
+    button->setEnabled(running);
+    if (running) {
+        QPalette lightRed = button->palette();
+        lightRed.setColor(QPalette::Button, QColor(255, 192, 192));
+        button->setPalette(lightRed);
+    } else {
+        // An empty palette sets no role: the button takes the button face of its window again.
+        button->setPalette(QPalette());
+    }
+}
+
+void OutputWindow::Unload() {
+    QPointer<frmOutput> closing = window;
+    Forget();
+    // Closing deletes the window once control is back in the event loop, so that "Stop Cycling" may unload
+    // the window from inside its own click.
+    if (closing)
+        closing->close();
+}
+
+frmOutput* OutputWindow::Window() const {
+    return window.data();
+}
+
+QByteArray OutputWindow::Text() const {
+    return text;
+}
+
+bool OutputWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The window deletes itself later on its close; from now on it is gone with its text, so that a line in
+    // between creates a fresh one.
+    if (event->type() == QEvent::Close && watched == window)
+        Forget();
+    return QObject::eventFilter(watched, event);
+}
+
+void OutputWindow::Load() {
+    text.clear();
+    window = new frmOutput(owner);
+    window->installEventFilter(this);
+    connect(window->chkUpdateOutput, &QCheckBox::toggled, this, &OutputWindow::ContinuousUpdateChanged);
+    connect(window->cmdStop2, &QPushButton::clicked, this, &OutputWindow::StopCyclingClicked);
+}
+
+void OutputWindow::Forget() {
+    if (window)
+        window->removeEventFilter(this);
+    window.clear();
+    text.clear();
+}

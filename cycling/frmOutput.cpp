@@ -1,0 +1,198 @@
+#include "cycling/frmOutput.h"
+
+#include <QCheckBox>
+#include <QFont>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSvgRenderer>
+
+static void InitResources() {
+    // The pictures live in a static library; naming them here keeps them in every program that shows the
+    // window.
+    Q_INIT_RESOURCE(glemo);
+}
+
+namespace {
+
+constexpr int TwipsPerInch = 1440;
+constexpr int Margin = 120;
+
+// The design's outer size and the frame of a sizeable window (4-pixel borders, 19-pixel caption) that
+// it includes; the window system adds its own frame around the client area.
+constexpr int OuterWidth = 8490;
+constexpr int OuterHeight = 4065;
+constexpr int FrameWidth = 120;
+constexpr int FrameHeight = 405;
+
+constexpr int TextLeft = 60;
+constexpr int TextTop = 60;
+constexpr int TextHeight = 2610;
+constexpr int RowTop = 2745;
+constexpr int RowHeight = 840;
+constexpr int Gap = 150;
+constexpr double LogoAspect = 300.0 / 88.0;
+
+int Px(int twips, int dpi) {
+    return qRound(double(twips) * dpi / TwipsPerInch);
+}
+
+// The logo drawn from its SVG at the control's size, sharp at any screen scale.
+class LogoPicture : public QLabel {
+public:
+    explicit LogoPicture(QWidget* parent) : QLabel(parent), Renderer(QStringLiteral(":/pictures/logo.svg")) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        QPainter painter(this);
+        Renderer.render(&painter, QRectF(contentsRect()));
+    }
+
+private:
+    QSvgRenderer Renderer;
+};
+
+} // namespace
+
+frmOutput::frmOutput(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    InitResources();
+    setObjectName(QStringLiteral("frmOutput"));
+    setWindowTitle(QStringLiteral("Output"));
+    setAccessibleName(QStringLiteral("Output"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    // Lines arrive while the user works in the Cycle/Logging window; showing them must not take the keyboard.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+
+    txtOutput = new QPlainTextEdit(this);
+    txtOutput->setObjectName(QStringLiteral("txtOutput"));
+    txtOutput->setAccessibleName(QStringLiteral("Output text"));
+    txtOutput->setToolTip(QStringLiteral("These are the data transmisssions from the chiller."));
+    txtOutput->setReadOnly(true);
+    // A run appends for hours; an undo history would grow with it for nothing.
+    txtOutput->setUndoRedoEnabled(false);
+    txtOutput->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    txtOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtOutput->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    txtOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Fontconfig has no Courier New on most Linux systems; the fallbacks keep the columns of the readings.
+    QFont font(QStringLiteral("Courier New"));
+    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                      QStringLiteral("DejaVu Sans Mono")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSizeF(9.75);
+    txtOutput->setFont(font);
+
+    VScroll1 = new QScrollBar(Qt::Vertical, this);
+    VScroll1->setObjectName(QStringLiteral("VScroll1"));
+    VScroll1->setAccessibleName(QStringLiteral("Font size"));
+    VScroll1->setRange(0, 6);
+    VScroll1->setSingleStep(1);
+    VScroll1->setPageStep(1);
+    VScroll1->setValue(2);
+
+    Label1 = new QLabel(QStringLiteral("Font Size"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAccessibleName(Label1->text());
+    Label1->setToolTip(QStringLiteral("Changes the font size in this window."));
+    Label1->setBuddy(VScroll1);
+
+    chkUpdateOutput = new QCheckBox(QStringLiteral("Continuous Update"), this);
+    chkUpdateOutput->setObjectName(QStringLiteral("chkUpdateOutput"));
+    chkUpdateOutput->setAccessibleName(chkUpdateOutput->text());
+    chkUpdateOutput->setToolTip(QStringLiteral(
+        "Uncheck to prevent the updating of this screen from interfering with other windows."));
+    chkUpdateOutput->setChecked(true);
+
+    cmdStop2 = new QPushButton(QStringLiteral("Stop Cycling"), this);
+    cmdStop2->setObjectName(QStringLiteral("cmdStop2"));
+    cmdStop2->setAccessibleName(cmdStop2->text());
+    cmdStop2->setToolTip(QStringLiteral("Stops cycling and returns to Cycling window."));
+    QPalette lightRed = cmdStop2->palette();
+    lightRed.setColor(QPalette::Button, QColor(255, 192, 192));
+    cmdStop2->setPalette(lightRed);
+
+    cndClose = new QPushButton(QStringLiteral("Close Window"), this);
+    cndClose->setObjectName(QStringLiteral("cndClose"));
+    cndClose->setAccessibleName(cndClose->text());
+    connect(cndClose, &QPushButton::clicked, this, &QWidget::close);
+
+    Image1 = new LogoPicture(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAccessibleName(QStringLiteral("Glemo"));
+    Image1->setToolTip(QStringLiteral("The best Chillers are from Glemo!"));
+    Image1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Image1->setLineWidth(1);
+
+    // Only a change of the bar resizes the text: until then it keeps its design size of 9.75 points.
+    connect(VScroll1, &QScrollBar::valueChanged, this, &frmOutput::VScroll1_Change);
+
+    Layout();
+    // No move(): the window system places the window as it places any new one.
+    resize(PxX(OuterWidth - FrameWidth), PxY(OuterHeight - FrameHeight));
+}
+
+int frmOutput::PxX(int twips) const {
+    return Px(twips, logicalDpiX());
+}
+
+int frmOutput::PxY(int twips) const {
+    return Px(twips, logicalDpiY());
+}
+
+void frmOutput::Layout() {
+    const int clientWidth = PxX(OuterWidth - FrameWidth);
+    txtOutput->setGeometry(PxX(TextLeft), PxY(TextTop), clientWidth - PxX(Margin), PxY(TextHeight));
+
+    // The lower controls stand in one row under the text box; their widths follow the captions' fonts so no
+    // caption is cut, and the resize handling leaves them where they are.
+    const int rowTop = PxY(RowTop);
+    const int rowHeight = PxY(RowHeight);
+    const auto centred = [&](int height) { return rowTop + (rowHeight - height) / 2; };
+    int x = PxX(TextLeft);
+
+    VScroll1->setGeometry(x, rowTop, VScroll1->sizeHint().width(), rowHeight);
+    x += VScroll1->width() + PxX(60);
+
+    const QSize label = Label1->sizeHint();
+    Label1->setGeometry(x, centred(label.height()), label.width(), label.height());
+    x += label.width() + PxX(Gap);
+
+    const QSize check = chkUpdateOutput->sizeHint();
+    chkUpdateOutput->setGeometry(x, centred(check.height()), check.width(), check.height());
+    x += check.width() + PxX(Gap);
+
+    const int buttonHeight =
+        qMax(PxY(405), qMax(cmdStop2->sizeHint().height(), cndClose->sizeHint().height()));
+    const int buttonWidth = qMax(PxX(1200), qMax(cmdStop2->sizeHint().width(), cndClose->sizeHint().width()));
+    cmdStop2->setGeometry(x, centred(buttonHeight), buttonWidth, buttonHeight);
+    x += buttonWidth + PxX(Gap / 2);
+    cndClose->setGeometry(x, centred(buttonHeight), buttonWidth, buttonHeight);
+    x += buttonWidth + PxX(Gap);
+
+    // The logo takes the rest of the row, in its picture's proportions, and ends where the text box ends.
+    const int right = txtOutput->geometry().right() + 1;
+    const int logoWidth = qBound(PxX(1200), right - x, qRound(rowHeight * LogoAspect));
+    const int logoHeight = qRound(logoWidth / LogoAspect);
+    Image1->setGeometry(right - logoWidth, centred(logoHeight), logoWidth, logoHeight);
+}
+
+void frmOutput::VScroll1_Change(int value) {
+    QFont font = txtOutput->font();
+    font.setPointSize(12 - value);
+    txtOutput->setFont(font);
+}
+
+void frmOutput::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int width = event->size().width();
+    // A window too narrow to hold anything (as when minimised on some systems) leaves the box as it is.
+    if (qint64(width) * TwipsPerInch <= qint64(Margin) * logicalDpiX())
+        return;
+    txtOutput->setGeometry(txtOutput->x(), txtOutput->y(), width - PxX(Margin), txtOutput->height());
+}
