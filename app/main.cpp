@@ -2,6 +2,7 @@
 #include "app/HelpKeyFilter.h"
 #include "app/MDIForm1.h"
 #include "app/ProgramState.h"
+#include "cycling/frmCycleLogging.h"
 #include "link/frmVirtualPanel.h"
 #include "platform/Clock.h"
 #include "platform/Platform.h"
@@ -43,7 +44,8 @@ int main(int argc, char* argv[]) {
 
     ProgramState state;
     MDIForm1 launchPad(state, platform);
-    launchPad.SetTools([](MDIForm1& owner) -> QWidget* { return new frmVirtualPanel(owner); }, nullptr);
+    launchPad.SetTools([](MDIForm1& owner) -> QWidget* { return new frmVirtualPanel(owner); },
+                       [](MDIForm1& owner) -> QWidget* { return new frmCycleLogging(owner); });
     // F1 opens the manual in every window, the message boxes of start-up included.
     HelpKeyFilter helpKeys(launchPad.Help(), &app);
 

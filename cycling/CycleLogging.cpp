@@ -1,0 +1,104 @@
+#include "cycling/CycleLogging.h"
+
+#include "app/ProgramState.h"
+#include "platform/NumberText.h"
+#include "platform/Text8.h"
+
+namespace {
+
+const QString DefaultTemperature = QStringLiteral("20");
+const QString DefaultStepTime = QStringLiteral("120");
+
+} // namespace
+
+StatusBarPanels StatusBarTexts(const CycleSettings& settings, const CycleRunState& run,
+                               QChar decimalSeparator) {
+    StatusBarPanels panels;
+    panels.StatusBar1[0] = QStringLiteral("At temperature step #");
+    panels.StatusBar1[1] = QString::number(run.CurrentStep);
+
+    const double duration = StepDurationMinutes(settings, run.CurrentStep);
+    const double remaining = duration - double(run.StepMinutes);
+    QString remainingText;
+    QString totalText;
+    if (settings.MonitorMode() || settings.Unit() == CycleSettings::TimeUnit::Hr) {
+        panels.StatusBar1[2] = QStringLiteral("       Hours remaining at this step:");
+        remainingText = NumberText::Pattern(remaining / 60.0, QStringLiteral("#0.0000"), decimalSeparator);
+        panels.StatusBar1[4] = QStringLiteral("       Total hours running :");
+        // The run time stays in single precision, as the clock keeps it.
+        const float hours = run.RunMinutes / 60.0f;
+        totalText = NumberText::Pattern(double(hours), QStringLiteral("#0.0000"), decimalSeparator);
+    } else if (settings.Unit() == CycleSettings::TimeUnit::Sec) {
+        panels.StatusBar1[2] = QStringLiteral("     Seconds remaining at this step:");
+        remainingText = NumberText::Pattern(remaining * 60.0, QStringLiteral("#0."), decimalSeparator);
+        panels.StatusBar1[4] = QStringLiteral("     Total seconds running :");
+        const float seconds = run.RunMinutes * 60.0f;
+        totalText = NumberText::Pattern(double(seconds), QStringLiteral("#0."), decimalSeparator);
+    } else {
+        panels.StatusBar1[2] = QStringLiteral("     Minutes remaining at this step:");
+        remainingText = NumberText::Pattern(remaining, QStringLiteral("#0.00"), decimalSeparator);
+        panels.StatusBar1[4] = QStringLiteral("     Total minutes running :");
+        totalText = NumberText::Pattern(double(run.RunMinutes), QStringLiteral("#0.00"), decimalSeparator);
+    }
+    panels.StatusBar1[3] = remainingText + QLatin1Char(' ');
+    panels.StatusBar1[5] = totalText + QLatin1Char(' ');
+
+    panels.StatusBar2[0] = QStringLiteral("Status:");
+    panels.StatusBar2[1] = run.StatusText;
+    panels.StatusBar2[2] = QStringLiteral("    Data : ");
+    panels.StatusBar2[3] = Text8::ToDisplay(run.LastDataText);
+    return panels;
+}
+
+CycleLogging::CycleLogging(ProgramState& state, const Platform& platform, CycleLoggingView& view,
+                           QObject* parent)
+    : QObject(parent), state(state), platform(platform), view(view) {
+    tmrTimeOut.setInterval(5000);
+    // Connected before any window, so the run state has followed a check before a view reacts to it.
+    connect(&settings, &CycleSettings::CheckChanged, this, &CycleLogging::OnCheckChanged);
+}
+
+CycleLogging::~CycleLogging() = default;
+
+void CycleLogging::Load() {
+    run.LogComToFile = false;
+    run.Running = false;
+    run.TimeoutPending = false;
+    run.StepCount = 5;
+    state.RxBuffer.clear();
+    run.LastDataText.clear();
+    settings.SetChkMonitorMode(0);
+    run.ShowOutput = false;
+    settings.SetChkShowOutput(0);
+    run.ShowAlert = true;
+    settings.SetChkShowAlert(1);
+    run.StatusText = QStringLiteral("Stopped");
+    tmrTemperatureClock.stop();
+    tmrTimeOut.setInterval(5000);
+    tmrTimeOut.stop();
+    for (int step = 1; step <= CycleSettings::StepCount; ++step)
+        for (int c = 0; c < CycleSettings::ChannelCount; ++c)
+            settings.SetTxtTempInput(step, c, DefaultTemperature);
+    settings.SetUnit(CycleSettings::TimeUnit::Min);
+    for (int step = 1; step <= CycleSettings::StepCount; ++step)
+        settings.SetTxtTimeInputN(step, DefaultStepTime);
+    settings.SetTxtFilename(QString());
+    view.SetRunControls(false);
+}
+
+void CycleLogging::UpdateStatusBars() {
+    view.ShowStatusBars(StatusBarTexts(settings, run, NumberText::DecimalSeparator(platform.Locale)));
+}
+
+void CycleLogging::chkUpdateOutput_Click(bool checked) {
+    run.ShowOutput = checked;
+    settings.SetChkShowOutput(checked ? 1 : 0);
+}
+
+void CycleLogging::OnCheckChanged(CycleSettings::CheckField field, int, int value) {
+    // A grey box is not checked: the feed and the alerts are on only for a checked box.
+    if (field == CycleSettings::CheckField::chkShowOutput)
+        run.ShowOutput = value == 1;
+    else if (field == CycleSettings::CheckField::chkShowAlert)
+        run.ShowAlert = value == 1;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "cycling/CycleRunState.h"
+#include "cycling/CycleSettings.h"
+#include "platform/Platform.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+
+struct ProgramState;
+
+// The texts of the window's two status bars; element 0 is panel 1.
+struct StatusBarPanels {
+    std::array<QString, 6> StatusBar1;
+    std::array<QString, 4> StatusBar2;
+};
+
+// The status bar texts for the settings and the run state: the step, the time left in the step and the run
+// time in hours (monitor mode or OptHr), seconds (OptSec) or minutes, each value followed by one blank, with
+// the given decimal separator; then the status word and the last data record.
+StatusBarPanels StatusBarTexts(const CycleSettings& settings, const CycleRunState& run,
+                               QChar decimalSeparator);
+
+// What the Cycle/Logging window's logic needs of its window.
+class CycleLoggingView {
+public:
+    virtual ~CycleLoggingView() = default;
+    // The controls of an active run (true) or of the idle window (false).
+    virtual void SetRunControls(bool active) = 0;
+    virtual void ShowStatusBars(const StatusBarPanels& panels) = 0;
+    // The Output window, which shows the text only while ShowOutput is set.
+    virtual void AppendOutput(const QByteArray& text) = 0;
+    // The Alert window: shown, with the text appended.
+    virtual void AlertMessage(const QByteArray& text) = 0;
+};
+
+// The Cycle/Logging window's logic and state: the settings its controls show, the run state, and the two
+// timers of a run. The run itself (Start, the clock, recording, Stop) builds on this.
+class CycleLogging : public QObject {
+    Q_OBJECT
+public:
+    CycleLogging(ProgramState& state, const Platform& platform, CycleLoggingView& view,
+                 QObject* parent = nullptr);
+    ~CycleLogging() override;
+
+    // The logic's share of the window's load: the run state and the buffers as at load, the load's
+    // defaults of the settings, the timers off, and the idle controls. The window sets its caption and
+    // creates the Temperature Matrix and the Alert window before.
+    void Load();
+
+    // Writes both status bars from the settings and the run state.
+    void UpdateStatusBars();
+
+    // "Continuous Update" of the Output window: the feed follows it, and so does "Show Output Window".
+    void chkUpdateOutput_Click(bool checked);
+
+    CycleSettings& Settings() { return settings; }
+    const CycleSettings& Settings() const { return settings; }
+    CycleRunState& Run() { return run; }
+    const CycleRunState& Run() const { return run; }
+
+    QTimer tmrTemperatureClock; // the run clock
+    QTimer tmrTimeOut;          // the 5000 ms reply time-out
+
+private:
+    void OnCheckChanged(CycleSettings::CheckField field, int index, int value);
+
+    ProgramState& state;
+    const Platform platform;
+    CycleLoggingView& view;
+    CycleSettings settings;
+    CycleRunState run;
+};

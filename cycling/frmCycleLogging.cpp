@@ -1,0 +1,449 @@
+#include "cycling/frmCycleLogging.h"
+
+#include "ui_frmCycleLogging.h"
+
+#include "app/MDIForm1.h"
+#include "app/ProgramState.h"
+#include "cycling/OutputWindow.h"
+#include "cycling/frmTemperatures.h"
+#include "link/AlertWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QSvgRenderer>
+
+static void InitResources() {
+    // The pictures live in a static library; naming them here keeps them in every program that shows the
+    // window.
+    Q_INIT_RESOURCE(glemo);
+}
+
+namespace {
+
+using CheckField = CycleSettings::CheckField;
+using TextField = CycleSettings::TextField;
+
+const QColor LightGreen(192, 255, 192);
+const QColor LightRed(255, 192, 192);
+
+constexpr double LogoAspect = 300.0 / 88.0;
+
+// A coloured face, or with no colour the button face of the window again.
+void SetFace(QPushButton* button, const QColor* colour) {
+    if (!colour) {
+        // An empty palette sets no role, so the button takes its window's button face.
+        button->setPalette(QPalette());
+        return;
+    }
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, *colour);
+    button->setPalette(palette);
+}
+
+int CheckValue(int state) {
+    switch (state) {
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+struct StatusPanel {
+    const char* text;
+    const char* toolTip;
+    const char* accessibleName;
+    bool stretch;
+};
+
+// What each panel shows when the window opens; the panels with a name show values and are read out under that
+// name.
+const StatusPanel StatusBar1Start[6] = {
+    {"At temperature step #", nullptr, nullptr, false},
+    {"", "Current temperature step.", "Current temperature step", false},
+    {"     Minutes remaining at this step:", nullptr, nullptr, false},
+    {"", "Time remaining at current temperature step.", "Time remaining at current temperature step", false},
+    {"     Total minutes running :", nullptr, nullptr, false},
+    {"", "Total run time", "Total run time", true},
+};
+const StatusPanel StatusBar2Start[4] = {
+    {"Status:", nullptr, nullptr, false},
+    {"Stopped", "Stopped / Running", "Status", false},
+    {"    Data : ", nullptr, nullptr, false},
+    {"", nullptr, "Last data", true},
+};
+
+} // namespace
+
+frmCycleLogging::frmCycleLogging(MDIForm1& owner)
+    : QWidget(&owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), Owner(owner),
+      logic(owner.State(), owner.Seams(), *this) {
+    InitResources();
+    Ui::frmCycleLogging ui;
+    ui.setupUi(this);
+
+    Frame1 = ui.Frame1;
+    chkStep = {ui.chkStep_0, ui.chkStep_1, ui.chkStep_2, ui.chkStep_3, ui.chkStep_4};
+    Line = {ui.Line2, ui.Line3, ui.Line4, ui.Line5};
+    chkRepeat = ui.chkRepeat;
+    cmdSetTemperatures = ui.cmdSetTemperatures;
+    Frame2 = ui.Frame2;
+    txtIntervalInput = ui.txtIntervalInput;
+    Label2 = ui.Label2;
+    Frame4 = ui.Frame4;
+    txtTimeInput = ui.txtTimeInput;
+    Label3 = ui.Label3;
+    chkShowOutput = ui.chkShowOutput;
+    chkShowAlert = ui.chkShowAlert;
+    chkFileLog = ui.chkFileLog;
+    chkMonitorMode = ui.chkMonitorMode;
+    Frame5 = ui.Frame5;
+    optTE1 = ui.optTE1;
+    optTE2 = ui.optTE2;
+    optTE3 = ui.optTE3;
+    optTE4 = ui.optTE4;
+    optTE4a = ui.optTE4a;
+    Frame6 = ui.Frame6;
+    txtTemplateName = ui.txtTemplateName;
+    cmdTemplateRecall = ui.cmdTemplateRecall;
+    cmdTemplateSave = ui.cmdTemplateSave;
+    Frame3 = ui.Frame3;
+    txtFilename = ui.txtFilename;
+    cmdFileNew = ui.cmdFileNew;
+    cmdStart = ui.cmdStart;
+    cmdStop = ui.cmdStop;
+    cmdChart = ui.cmdChart;
+    cmdExit = ui.cmdExit;
+    Image1 = ui.Image1;
+    StatusBar1 = ui.StatusBar1;
+    StatusBar2 = ui.StatusBar2;
+
+    txtIntervalInput->setAccessibleName(QStringLiteral("Store data every (seconds)"));
+    txtTimeInput->setAccessibleName(QStringLiteral("Monitor for (hours)"));
+    txtFilename->setAccessibleName(QStringLiteral("Data file name"));
+    txtTemplateName->setAccessibleName(QStringLiteral("Template name"));
+    Label2->setBuddy(txtIntervalInput);
+    Label3->setBuddy(txtTimeInput);
+    // Hidden separators keep their room, so the steps do not move when monitor mode hides them.
+    for (QFrame* line : Line) {
+        QSizePolicy policy = line->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        line->setSizePolicy(policy);
+    }
+
+    cmdSetTemperatures->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView, nullptr, this));
+    SetFace(cmdStart, &LightGreen);
+    SetFace(cmdStop, &LightRed);
+    Image1->setAccessibleName(QStringLiteral("Glemo"));
+    ShowLogo();
+    BuildStatusBars();
+
+    for (int i = 0; i < CycleSettings::StepCount; ++i)
+        ShowCheck(CheckField::chkStep, i);
+    for (const CheckField field : {CheckField::chkRepeat, CheckField::chkMonitorMode, CheckField::chkFileLog,
+                                   CheckField::chkShowOutput, CheckField::chkShowAlert})
+        ShowCheck(field, 0);
+    txtIntervalInput->setText(Settings().txtIntervalInput());
+    txtTimeInput->setText(Settings().txtTimeInput());
+    txtFilename->setText(Settings().txtFilename());
+    ShowFormat();
+
+    // The user's changes go to the settings; the settings' changes come back to the controls below.
+    const auto toSettings = [this](QCheckBox* box, CheckField field, int index) {
+        connect(box, &QCheckBox::stateChanged, this,
+                [this, field, index](int state) { Settings().SetCheck(field, index, CheckValue(state)); });
+    };
+    for (int i = 0; i < CycleSettings::StepCount; ++i)
+        toSettings(chkStep[i], CheckField::chkStep, i);
+    toSettings(chkRepeat, CheckField::chkRepeat, 0);
+    toSettings(chkMonitorMode, CheckField::chkMonitorMode, 0);
+    toSettings(chkFileLog, CheckField::chkFileLog, 0);
+    toSettings(chkShowOutput, CheckField::chkShowOutput, 0);
+    toSettings(chkShowAlert, CheckField::chkShowAlert, 0);
+    connect(txtIntervalInput, &QLineEdit::textEdited, this,
+            [this](const QString& text) { Settings().SetTxtIntervalInput(text); });
+    connect(txtTimeInput, &QLineEdit::textEdited, this,
+            [this](const QString& text) { Settings().SetTxtTimeInput(text); });
+    const std::array<std::pair<QRadioButton*, CycleSettings::DataFormat>, 5> formats{
+        {{optTE1, ChillerProtocol::TE1},
+         {optTE2, ChillerProtocol::TE2},
+         {optTE3, ChillerProtocol::TE3},
+         {optTE4, ChillerProtocol::TE4},
+         {optTE4a, ChillerProtocol::TE4a}}};
+    for (const auto& [option, format] : formats)
+        connect(option, &QRadioButton::toggled, this, [this, format = format](bool checked) {
+            if (checked)
+                Settings().SetFormat(format);
+        });
+
+    connect(&Settings(), &CycleSettings::CheckChanged, this, &frmCycleLogging::OnCheckChanged);
+    connect(&Settings(), &CycleSettings::TextChanged, this, &frmCycleLogging::OnTextChanged);
+    connect(&Settings(), &CycleSettings::FormatChanged, this, &frmCycleLogging::ShowFormat);
+
+    connect(cmdSetTemperatures, &QPushButton::clicked, this, &frmCycleLogging::cmdSetTemperatures_Click);
+    connect(cmdStop, &QPushButton::clicked, this, &frmCycleLogging::cmdStop_Click);
+    connect(cmdExit, &QPushButton::clicked, this, &frmCycleLogging::cmdExit_Click);
+
+    // Load. The companion windows exist before the logic's load, so they already show the defaults it sets.
+    setWindowTitle(QStringLiteral("Cycle/Logging") + PortSuffix(owner.State().ComPort));
+    Frame4->setEnabled(false);
+    txtTimeInput->setEnabled(false);
+    Label3->setEnabled(false);
+    temperatures = new frmTemperatures(Settings(), this);
+    alert = new AlertWindow(this, owner.State());
+    alert->Prepare();
+    output = new OutputWindow(this, owner.State(), [this] { return logic.Run().ShowOutput; });
+    connect(output, &OutputWindow::ContinuousUpdateChanged, &logic, &CycleLogging::chkUpdateOutput_Click);
+    connect(output, &OutputWindow::StopCyclingClicked, this, &frmCycleLogging::OutputStopCycling);
+    logic.Load();
+
+    // The window keeps the size its contents need: it has no border to drag and no maximise box.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    adjustSize();
+    if (const QScreen* where = owner.screen())
+        move(where->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+frmCycleLogging::~frmCycleLogging() = default;
+
+void frmCycleLogging::BuildStatusBars() {
+    const auto build = [this](QFrame* bar, const StatusPanel* start, QLabel** panels, int count,
+                              const QString& name) {
+        bar->setAccessibleName(name);
+        auto* row = new QHBoxLayout(bar);
+        row->setContentsMargins(2, 2, 2, 2);
+        row->setSpacing(2);
+        for (int p = 0; p < count; ++p) {
+            auto* panel = new QLabel(bar);
+            panel->setObjectName(QStringLiteral("%1_Panel%2").arg(bar->objectName()).arg(p + 1));
+            // Chiller text may hold "<" and the captions lead with blanks: shown as they are.
+            panel->setTextFormat(Qt::PlainText);
+            panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            panel->setMargin(1);
+            panel->setText(QLatin1String(start[p].text));
+            if (start[p].toolTip)
+                panel->setToolTip(QLatin1String(start[p].toolTip));
+            if (start[p].accessibleName) {
+                panel->setAccessibleName(QLatin1String(start[p].accessibleName));
+                panel->setAccessibleDescription(panel->text());
+            }
+            row->addWidget(panel, start[p].stretch ? 1 : 0);
+            panels[p] = panel;
+        }
+    };
+    build(StatusBar1, StatusBar1Start, StatusBar1Panels.data(), 6, QStringLiteral("Run progress"));
+    build(StatusBar2, StatusBar2Start, StatusBar2Panels.data(), 4, QStringLiteral("Run status"));
+
+    // Room for the longest text of each panel, so the bar does not jump when the unit or the values change.
+    const QFontMetrics metrics(StatusBar1Panels[0]->font());
+    const auto fit = [&metrics](QLabel* panel, const QStringList& texts) {
+        int width = 0;
+        for (const QString& text : texts)
+            width = qMax(width, metrics.horizontalAdvance(text));
+        panel->setMinimumWidth(width + 2 * (panel->frameWidth() + panel->margin()) + 4);
+    };
+    fit(StatusBar1Panels[1], {QStringLiteral("0000")});
+    fit(StatusBar1Panels[2], {QStringLiteral("       Hours remaining at this step:"),
+                              QStringLiteral("     Seconds remaining at this step:"),
+                              QStringLiteral("     Minutes remaining at this step:")});
+    fit(StatusBar1Panels[3], {QStringLiteral("0000.0000 ")});
+    fit(StatusBar1Panels[4],
+        {QStringLiteral("       Total hours running :"), QStringLiteral("     Total seconds running :"),
+         QStringLiteral("     Total minutes running :")});
+    fit(StatusBar1Panels[5], {QStringLiteral("0000.0000 ")});
+    fit(StatusBar2Panels[1], {QStringLiteral("Monitoring"), QStringLiteral("Canceled")});
+}
+
+void frmCycleLogging::ShowLogo() {
+    const int height = qMax(cmdExit->sizeHint().height() + 12, 40);
+    const QSize size(qRound(height * LogoAspect), height);
+    const qreal ratio = devicePixelRatioF();
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QSvgRenderer(QStringLiteral(":/pictures/logo.svg")).render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.end();
+    Image1->setPixmap(picture);
+    Image1->setFixedSize(size);
+}
+
+QCheckBox* frmCycleLogging::CheckBox(CheckField field, int index) const {
+    switch (field) {
+    case CheckField::chkStep:
+        return chkStep[index];
+    case CheckField::chkRepeat:
+        return chkRepeat;
+    case CheckField::chkMonitorMode:
+        return chkMonitorMode;
+    case CheckField::chkFileLog:
+        return chkFileLog;
+    case CheckField::chkShowOutput:
+        return chkShowOutput;
+    case CheckField::chkShowAlert:
+        return chkShowAlert;
+    case CheckField::chkEnableChannel:
+        break;
+    }
+    return nullptr; // the Temperature Matrix shows the channels
+}
+
+void frmCycleLogging::ShowCheck(CheckField field, int index) {
+    QCheckBox* box = CheckBox(field, index);
+    if (!box)
+        return;
+    const int value = Settings().Check(field, index);
+    const QSignalBlocker blocker(box);
+    // A grey box must not cycle back to grey under the user's clicks, so it is tristate only while grey.
+    box->setTristate(value == 2);
+    box->setCheckState(value == 2 ? Qt::PartiallyChecked : value == 1 ? Qt::Checked : Qt::Unchecked);
+}
+
+void frmCycleLogging::ShowFormat() {
+    QRadioButton* const options[] = {optTE1, optTE2, optTE3, optTE4, optTE4a};
+    options[int(Settings().Format())]->setChecked(true);
+}
+
+void frmCycleLogging::OnCheckChanged(CheckField field, int index, int) {
+    ShowCheck(field, index);
+    if (field == CheckField::chkMonitorMode)
+        chkMonitorMode_Click();
+}
+
+void frmCycleLogging::OnTextChanged(TextField field, int, int, const QString& text) {
+    QLineEdit* box = nullptr;
+    switch (field) {
+    case TextField::txtIntervalInput:
+        box = txtIntervalInput;
+        break;
+    case TextField::txtTimeInput:
+        box = txtTimeInput;
+        break;
+    case TextField::txtFilename:
+        box = txtFilename;
+        break;
+    default:
+        return; // the Temperature Matrix shows the step texts
+    }
+    if (box->text() != text)
+        box->setText(text);
+}
+
+void frmCycleLogging::chkMonitorMode_Click() {
+    // The check values of the steps and Repeat follow from the settings themselves; this is the controls'
+    // share.
+    const bool monitor = Settings().MonitorMode();
+    Frame1->setEnabled(!monitor);
+    for (QFrame* line : Line)
+        line->setVisible(!monitor);
+    chkRepeat->setEnabled(!monitor);
+    cmdSetTemperatures->setEnabled(!monitor);
+    for (QCheckBox* step : chkStep)
+        step->setEnabled(!monitor);
+    Frame4->setEnabled(monitor);
+    txtTimeInput->setEnabled(monitor);
+    Label3->setEnabled(monitor);
+}
+
+void frmCycleLogging::SetRunControls(bool active) {
+    StatusBar1->setEnabled(active);
+    cmdStop->setEnabled(active);
+    SetFace(cmdStop, active ? &LightRed : nullptr);
+    cmdStart->setEnabled(!active);
+    SetFace(cmdStart, active ? nullptr : &LightGreen);
+    cmdExit->setEnabled(!active);
+    chkMonitorMode->setEnabled(!active);
+    // In monitor mode the steps, Repeat and the matrix stay as monitor mode left them.
+    if (!Settings().MonitorMode()) {
+        cmdSetTemperatures->setEnabled(!active);
+        for (QCheckBox* step : chkStep)
+            step->setEnabled(!active);
+        chkRepeat->setEnabled(!active);
+    }
+    for (QRadioButton* option : {optTE1, optTE2, optTE4, optTE4a})
+        option->setEnabled(!active);
+    // TE3 is never offered; a template may still select it.
+    optTE3->setEnabled(false);
+    cmdFileNew->setEnabled(!active);
+    txtIntervalInput->setEnabled(!active);
+    txtTimeInput->setEnabled(!active && Settings().MonitorMode());
+    cmdTemplateRecall->setEnabled(!active);
+    cmdTemplateSave->setEnabled(!active);
+    txtTemplateName->setEnabled(!active);
+    chkFileLog->setEnabled(!active);
+}
+
+void frmCycleLogging::ShowStatusBars(const StatusBarPanels& panels) {
+    const auto show = [](QLabel* panel, const QString& text) {
+        panel->setText(text);
+        // Assistive technology reads a value panel by its name, and its value here.
+        if (!panel->accessibleName().isEmpty())
+            panel->setAccessibleDescription(text);
+    };
+    for (int p = 0; p < 6; ++p)
+        show(StatusBar1Panels[p], panels.StatusBar1[p]);
+    for (int p = 0; p < 4; ++p)
+        show(StatusBar2Panels[p], panels.StatusBar2[p]);
+}
+
+void frmCycleLogging::UpdateStatusBars() {
+    logic.UpdateStatusBars();
+}
+
+void frmCycleLogging::AppendOutput(const QByteArray& text) {
+    output->AppendOutput(text);
+}
+
+void frmCycleLogging::AlertMessage(const QByteArray& text) {
+    alert->AlertMessage(text);
+}
+
+void frmCycleLogging::cmdSetTemperatures_Click() {
+    // Open regreys every panel, shows the selected tab's panel and runs the matrix modally over this window.
+    temperatures->Open();
+}
+
+void frmCycleLogging::cmdStop_Click() {
+    // Stop ends a run; with no run to end there is nothing to do.
+}
+
+void frmCycleLogging::OutputStopCycling() {
+    cmdStop_Click();
+    output->Unload();
+}
+
+void frmCycleLogging::closeEvent(QCloseEvent* event) {
+    if (Exiting)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void frmCycleLogging::cmdExit_Click() {
+    Exiting = true;
+    Owner.EnableToolMenus();
+    hide();
+    alert->Unload();
+    output->Unload();
+    delete temperatures;
+    temperatures = nullptr;
+    Owner.TakeFocus();
+    // Unloading ends the timers at once; the window itself goes when control is back in the event loop.
+    logic.tmrTemperatureClock.stop();
+    logic.tmrTimeOut.stop();
+    deleteLater();
+}

@@ -1,0 +1,302 @@
+// The Cycle/Logging window's logic with a recording view: its load, the status bar texts and the run state
+// that follows "Show Output Window", "Show Alert Messages" and the Output window's "Continuous Update".
+#include "TestPlatform.h"
+
+#include "app/ProgramState.h"
+#include "cycling/CycleLogging.h"
+
+#include <QTest>
+
+#include <memory>
+
+using CheckField = CycleSettings::CheckField;
+using TimeUnit = CycleSettings::TimeUnit;
+
+namespace {
+
+class FakeView : public CycleLoggingView {
+public:
+    void SetRunControls(bool active) override { runControls.append(active); }
+    void ShowStatusBars(const StatusBarPanels& shown) override { panels = shown; }
+    void AppendOutput(const QByteArray& text) override { output.append(text); }
+    void AlertMessage(const QByteArray& text) override { alerts.append(text); }
+
+    QList<bool> runControls;
+    StatusBarPanels panels;
+    QList<QByteArray> output;
+    QList<QByteArray> alerts;
+};
+
+struct Fixture {
+    explicit Fixture(const QLocale& locale = QLocale::c()) {
+        test.platform.Locale = locale;
+        logic = std::make_unique<CycleLogging>(state, test.platform, view);
+    }
+    CycleSettings& Settings() { return logic->Settings(); }
+    CycleRunState& Run() { return logic->Run(); }
+
+    TestPlatform test;
+    ProgramState state;
+    FakeView view;
+    std::unique_ptr<CycleLogging> logic;
+};
+
+QStringList RunFields(const CycleRunState& run) {
+    return {QStringLiteral("ShowOutput=%1").arg(run.ShowOutput),
+            QStringLiteral("ShowAlert=%1").arg(run.ShowAlert),
+            QStringLiteral("LogComToFile=%1").arg(run.LogComToFile),
+            QStringLiteral("Running=%1").arg(run.Running),
+            QStringLiteral("CommsCanceled=%1").arg(run.CommsCanceled),
+            QStringLiteral("TimeoutPending=%1").arg(run.TimeoutPending),
+            QStringLiteral("StatusText=") + run.StatusText,
+            QStringLiteral("LastDataText=") + QString::fromLatin1(run.LastDataText),
+            QStringLiteral("CurrentStep=%1").arg(run.CurrentStep),
+            QStringLiteral("StepCount=%1").arg(run.StepCount)};
+}
+
+const QStringList RunAtLoad = {
+    "ShowOutput=0",     "ShowAlert=1",        "LogComToFile=0", "Running=0",     "CommsCanceled=0",
+    "TimeoutPending=0", "StatusText=Stopped", "LastDataText=",  "CurrentStep=0", "StepCount=5"};
+
+// The settings that the load itself sets, in one comparable text.
+QStringList LoadedSettings(const CycleSettings& s) {
+    QStringList fields{QStringLiteral("chkMonitorMode=%1").arg(s.chkMonitorMode()),
+                       QStringLiteral("chkShowOutput=%1").arg(s.chkShowOutput()),
+                       QStringLiteral("chkShowAlert=%1").arg(s.chkShowAlert()),
+                       QStringLiteral("unit=%1").arg(int(s.Unit())),
+                       QStringLiteral("txtFilename=") + s.txtFilename()};
+    for (int k = 1; k <= CycleSettings::StepCount; ++k) {
+        for (int c = 0; c < CycleSettings::ChannelCount; ++c)
+            fields << QStringLiteral("txtTempInput%1(%2)=").arg(k).arg(c) + s.txtTempInput(k, c);
+        fields << QStringLiteral("txtTimeInput%1=").arg(k) + s.txtTimeInputN(k);
+    }
+    return fields;
+}
+
+QStringList LoadedSettingsExpected() {
+    QStringList fields{"chkMonitorMode=0", "chkShowOutput=0", "chkShowAlert=1",
+                       QStringLiteral("unit=%1").arg(int(TimeUnit::Min)), "txtFilename="};
+    for (int k = 1; k <= CycleSettings::StepCount; ++k) {
+        for (int c = 0; c < CycleSettings::ChannelCount; ++c)
+            fields << QStringLiteral("txtTempInput%1(%2)=20").arg(k).arg(c);
+        fields << QStringLiteral("txtTimeInput%1=120").arg(k);
+    }
+    return fields;
+}
+
+QStringList Texts(const StatusBarPanels& panels) {
+    QStringList texts;
+    for (const QString& text : panels.StatusBar1)
+        texts << text;
+    for (const QString& text : panels.StatusBar2)
+        texts << text;
+    return texts;
+}
+
+} // namespace
+
+class tst_CycleLogging : public QObject {
+    Q_OBJECT
+private slots:
+    void loadGivesRunStateOfLoad();
+    void statusBars_data();
+    void statusBars();
+    void showChecksMirrored_data();
+    void showChecksMirrored();
+    void continuousUpdateSetsFeedAndBox();
+};
+
+void tst_CycleLogging::loadGivesRunStateOfLoad() {
+    Fixture fresh;
+    fresh.state.RxBuffer = "left by the other tool";
+    fresh.logic->Load();
+    QCOMPARE(RunFields(fresh.Run()), RunAtLoad);
+    QCOMPARE(LoadedSettings(fresh.Settings()), LoadedSettingsExpected());
+    QVERIFY(fresh.state.RxBuffer.isEmpty());
+    QVERIFY(!fresh.logic->tmrTemperatureClock.isActive());
+    QVERIFY(!fresh.logic->tmrTimeOut.isActive());
+    QCOMPARE(fresh.logic->tmrTimeOut.interval(), 5000);
+    QCOMPARE(fresh.view.runControls, QList<bool>{false});
+
+    // Every field the load names goes back, whatever it held; the monitor-mode switch checks the steps again.
+    Fixture used;
+    CycleSettings& s = used.Settings();
+    s.SetChkMonitorMode(1);
+    s.SetChkShowOutput(1);
+    s.SetChkShowAlert(0);
+    s.SetUnit(TimeUnit::Sec);
+    s.SetTxtFilename(QStringLiteral("/tmp/run.DAT"));
+    for (int k = 1; k <= CycleSettings::StepCount; ++k) {
+        s.SetTxtTempInput(k, k % 3, QStringLiteral("-5.5"));
+        s.SetTxtTimeInputN(k, QStringLiteral("90"));
+    }
+    CycleRunState& run = used.Run();
+    run.LogComToFile = run.Running = run.TimeoutPending = true;
+    run.StepCount = 3;
+    run.StatusText = QStringLiteral("Canceled");
+    run.LastDataText = "+20.0";
+    used.state.RxBuffer = "\r\n>ALARM:";
+    used.logic->tmrTemperatureClock.start(100);
+    used.logic->tmrTimeOut.start(10);
+
+    used.logic->Load();
+    QCOMPARE(RunFields(run), RunAtLoad);
+    QCOMPARE(LoadedSettings(s), LoadedSettingsExpected());
+    for (int i = 0; i < CycleSettings::StepCount; ++i)
+        QCOMPARE(s.chkStep(i), 1);
+    QCOMPARE(s.chkRepeat(), 1);
+    QVERIFY(used.state.RxBuffer.isEmpty());
+    QVERIFY(!used.logic->tmrTemperatureClock.isActive());
+    QVERIFY(!used.logic->tmrTimeOut.isActive());
+    QCOMPARE(used.logic->tmrTimeOut.interval(), 5000);
+    QCOMPARE(used.view.runControls, QList<bool>{false});
+}
+
+void tst_CycleLogging::statusBars_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<bool>("monitor");
+    QTest::addColumn<QString>("time"); // the current step's time, or the monitor hours
+    QTest::addColumn<int>("step");
+    QTest::addColumn<float>("stepMinutes");
+    QTest::addColumn<float>("runMinutes");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QByteArray>("lastData");
+    QTest::addColumn<QStringList>("expected");
+
+    const QLocale c = QLocale::c();
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const int hr = int(TimeUnit::Hr), min = int(TimeUnit::Min), sec = int(TimeUnit::Sec);
+    const QString minutes = QStringLiteral("     Minutes remaining at this step:");
+    const QString totalMinutes = QStringLiteral("     Total minutes running :");
+    const QString seconds = QStringLiteral("     Seconds remaining at this step:");
+    const QString totalSeconds = QStringLiteral("     Total seconds running :");
+    const QString hours = QStringLiteral("       Hours remaining at this step:");
+    const QString totalHours = QStringLiteral("       Total hours running :");
+    const auto bars = [](const QString& step, const QString& remainingText, const QString& remaining,
+                         const QString& totalText, const QString& total, const QString& status,
+                         const QString& data) {
+        return QStringList{
+            "At temperature step #", step, remainingText, remaining, totalText, total, "Status:", status,
+            "    Data : ",           data};
+    };
+
+    QTest::newRow("before any run") << c << min << false << "120" << 0 << 0.0f << 0.0f << "Stopped"
+                                    << QByteArray()
+                                    << bars("0", minutes, "0.00 ", totalMinutes, "0.00 ", "Stopped", "");
+    QTest::newRow("minutes at the start")
+        << c << min << false << "120" << 1 << 0.0f << 0.0f << "Running" << QByteArray()
+        << bars("1", minutes, "120.00 ", totalMinutes, "0.00 ", "Running", "");
+    QTest::newRow("minutes during step 3, 8-bit data")
+        << c << min << false << "45" << 3 << 10.5f << 250.25f << "Running"
+        << QByteArray(">OFF: 1.500 +12.5\xB0")
+        << bars("3", minutes, "34.50 ", totalMinutes, "250.25 ", "Running",
+                QStringLiteral(">OFF: 1.500 +12.5\u00B0"));
+    QTest::newRow("seconds, 90 at the start")
+        << c << sec << false << "90" << 2 << 0.0f << 120.0f << "Running" << QByteArray()
+        << bars("2", seconds, "90. ", totalSeconds, "7200. ", "Running", "");
+    QTest::newRow("seconds past the step's end")
+        << c << sec << false << "90" << 5 << 1.6f << 1.6f << "Running" << QByteArray()
+        << bars("5", seconds, "-6. ", totalSeconds, "96. ", "Running", "");
+    QTest::newRow("hours") << c << hr << false << "2" << 4 << 30.0f << 90.0f << "Running" << QByteArray()
+                           << bars("4", hours, "1.5000 ", totalHours, "1.5000 ", "Running", "");
+    QTest::newRow("monitor 0.5 h at the start, whatever the unit")
+        << c << sec << true << "0.5" << 1 << 0.0f << 0.0f << "Monitoring" << QByteArray()
+        << bars("1", hours, "0.5000 ", totalHours, "0.0000 ", "Monitoring", "");
+    QTest::newRow("monitor one second in")
+        << c << min << true << "48" << 1 << float(1.0 / 60) << float(1.0 / 60) << "Monitoring"
+        << QByteArray("+20.1") << bars("1", hours, "47.9997 ", totalHours, "0.0003 ", "Monitoring", "+20.1");
+    QTest::newRow("decimal comma, minutes")
+        << german << min << false << "120" << 1 << 0.5f << 0.5f << "Stopped" << QByteArray()
+        << bars("1", minutes, "119,50 ", totalMinutes, "0,50 ", "Stopped", "");
+    QTest::newRow("decimal comma, seconds")
+        << german << sec << false << "90" << 1 << 0.0f << 120.0f << "Running" << QByteArray()
+        << bars("1", seconds, "90, ", totalSeconds, "7200, ", "Running", "");
+}
+
+void tst_CycleLogging::statusBars() {
+    QFETCH(QLocale, locale);
+    QFETCH(int, unit);
+    QFETCH(bool, monitor);
+    QFETCH(QString, time);
+    QFETCH(int, step);
+    QFETCH(float, stepMinutes);
+    QFETCH(float, runMinutes);
+    QFETCH(QString, status);
+    QFETCH(QByteArray, lastData);
+    QFETCH(QStringList, expected);
+
+    Fixture f(locale);
+    f.logic->Load();
+    CycleSettings& s = f.Settings();
+    s.SetUnit(TimeUnit(unit));
+    s.SetChkMonitorMode(monitor ? 1 : 0);
+    if (monitor)
+        s.SetTxtTimeInput(time);
+    else if (step >= 1)
+        s.SetTxtTimeInputN(step, time);
+    CycleRunState& run = f.Run();
+    run.CurrentStep = qint16(step);
+    run.StepMinutes = stepMinutes;
+    run.RunMinutes = runMinutes;
+    run.StatusText = status;
+    run.LastDataText = lastData;
+
+    f.logic->UpdateStatusBars();
+    QCOMPARE(Texts(f.view.panels), expected);
+    QCOMPARE(Texts(StatusBarTexts(s, run, locale.decimalPoint().at(0))), expected);
+}
+
+void tst_CycleLogging::showChecksMirrored_data() {
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<bool>("showOutput");
+    QTest::addColumn<bool>("showAlert");
+
+    const int output = int(CheckField::chkShowOutput), alert = int(CheckField::chkShowAlert);
+    QTest::newRow("Show Output checked") << output << QList<int>{1} << true << true;
+    QTest::newRow("Show Output checked, then cleared") << output << QList<int>{1, 0} << false << true;
+    QTest::newRow("Show Output grey is not checked") << output << QList<int>{1, 2} << false << true;
+    QTest::newRow("Show Alert cleared") << alert << QList<int>{0} << false << false;
+    QTest::newRow("Show Alert cleared, then checked") << alert << QList<int>{0, 1} << false << true;
+    QTest::newRow("Show Alert grey is not checked") << alert << QList<int>{2} << false << false;
+}
+
+void tst_CycleLogging::showChecksMirrored() {
+    QFETCH(int, field);
+    QFETCH(QList<int>, values);
+    QFETCH(bool, showOutput);
+    QFETCH(bool, showAlert);
+
+    Fixture f;
+    f.logic->Load();
+    for (int value : values)
+        QVERIFY(f.Settings().SetCheck(CheckField(field), 0, value));
+    QCOMPARE(f.Run().ShowOutput, showOutput);
+    QCOMPARE(f.Run().ShowAlert, showAlert);
+}
+
+void tst_CycleLogging::continuousUpdateSetsFeedAndBox() {
+    Fixture f;
+    f.logic->Load();
+    f.Settings().SetChkShowOutput(1);
+
+    f.logic->chkUpdateOutput_Click(false);
+    QCOMPARE(f.Run().ShowOutput, false);
+    QCOMPARE(f.Settings().chkShowOutput(), 0);
+
+    // Checked again, the feed resumes and "Show Output Window" is checked with it.
+    f.logic->chkUpdateOutput_Click(true);
+    QCOMPARE(f.Run().ShowOutput, true);
+    QCOMPARE(f.Settings().chkShowOutput(), 1);
+
+    // The box was grey: the feed still follows "Continuous Update", and the box becomes checked.
+    f.Settings().SetChkShowOutput(2);
+    QCOMPARE(f.Run().ShowOutput, false);
+    f.logic->chkUpdateOutput_Click(true);
+    QCOMPARE(f.Run().ShowOutput, true);
+    QCOMPARE(f.Settings().chkShowOutput(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_CycleLogging)
+#include "tst_cyclelogging.moc"

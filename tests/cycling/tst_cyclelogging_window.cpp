@@ -1,0 +1,618 @@
+// The Cycle/Logging window opened from the launch pad: its load, the idle and running control states, the
+// monitor-mode switching, its coupling with the Output window and the Temperature Matrix, and Exit.
+#include "TestPlatform.h"
+
+#include "app/MDIForm1.h"
+#include "app/ProgramState.h"
+#include "cycling/OutputWindow.h"
+#include "cycling/frmCycleLogging.h"
+#include "cycling/frmOutput.h"
+#include "cycling/frmTemperatures.h"
+#include "link/AlertWindow.h"
+#include "link/frmAlert.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using CheckField = CycleSettings::CheckField;
+
+namespace {
+
+QtMessageHandler DefaultHandler = nullptr;
+
+// The headless platform cannot raise a window or pass on a fixed size, and says so each time; that is no
+// fault here.
+void QuietRaise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message != QLatin1String("This plugin does not support raise()") &&
+        message != QLatin1String("This plugin does not support propagateSizeHints()"))
+        DefaultHandler(type, context, message);
+}
+
+void DeleteClosedWindows() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The launch pad with the real Cycle/Logging factory.
+struct Fixture {
+    explicit Fixture(qint16 port = 1, const QLocale& locale = QLocale::c()) {
+        state.ComPort = port;
+        test.platform.Locale = locale;
+        pad = std::make_unique<MDIForm1>(state, test.platform);
+        pad->SetTools(nullptr, [](MDIForm1& owner) -> QWidget* { return new frmCycleLogging(owner); });
+        pad->show();
+    }
+    frmCycleLogging* Open() {
+        pad->mnuCycling->trigger();
+        return pad->findChild<frmCycleLogging*>();
+    }
+
+    TestPlatform test;
+    ProgramState state;
+    std::unique_ptr<MDIForm1> pad;
+};
+
+QString State(const QCheckBox* box) {
+    switch (box->checkState()) {
+    case Qt::Checked:
+        return QStringLiteral("1");
+    case Qt::PartiallyChecked:
+        return QStringLiteral("2");
+    default:
+        return QStringLiteral("0");
+    }
+}
+
+// The controls whose enabled state the window manages, by name.
+const QStringList Managed = {"StatusBar1",       "cmdStop",         "cmdStart",
+                             "cmdExit",          "chkMonitorMode",  "cmdSetTemperatures",
+                             "chkStep_0",        "chkStep_1",       "chkStep_2",
+                             "chkStep_3",        "chkStep_4",       "chkRepeat",
+                             "optTE1",           "optTE2",          "optTE3",
+                             "optTE4",           "optTE4a",         "cmdFileNew",
+                             "txtIntervalInput", "txtTimeInput",    "cmdTemplateRecall",
+                             "cmdTemplateSave",  "txtTemplateName", "chkFileLog",
+                             "chkShowOutput",    "chkShowAlert",    "cmdChart",
+                             "Frame1",           "Frame4",          "Label3"};
+
+QStringList Enabled(const frmCycleLogging& window) {
+    QStringList names;
+    for (const QString& name : Managed) {
+        const QWidget* control = window.findChild<QWidget*>(name);
+        if (!control)
+            names << QStringLiteral("missing ") + name;
+        else if (control->isEnabled())
+            names << name;
+    }
+    return names;
+}
+
+QStringList Without(QStringList names, const QStringList& removed) {
+    for (const QString& name : removed)
+        names.removeAll(name);
+    return names;
+}
+
+// What the user can see of the settings, the Temperature Matrix's included.
+QStringList Values(frmCycleLogging& window) {
+    QStringList lines;
+    for (const QCheckBox* box : window.findChildren<QCheckBox*>())
+        lines << box->objectName() + QLatin1Char('=') + State(box);
+    for (const QLineEdit* box : window.findChildren<QLineEdit*>())
+        lines << box->objectName() + QLatin1Char('=') + box->text();
+    for (const QRadioButton* option : window.findChildren<QRadioButton*>())
+        if (option->isChecked())
+            lines << option->objectName() + QStringLiteral(" selected");
+    lines.sort();
+    return lines;
+}
+
+// The values, and which of the managed controls are disabled.
+QStringList Snapshot(frmCycleLogging& window) {
+    return Values(window) << QStringLiteral("disabled: ") +
+                                 Without(Managed, Enabled(window)).join(QLatin1Char(' '));
+}
+
+QStringList DefaultsSnapshot() {
+    QStringList lines;
+    for (int i = 0; i < 5; ++i)
+        lines << QStringLiteral("chkStep_%1=1").arg(i);
+    lines << "chkRepeat=1"
+          << "chkMonitorMode=0"
+          << "chkShowOutput=0"
+          << "chkShowAlert=1"
+          << "chkFileLog=0"
+          << "chkEnableChannel_0=1"
+          << "chkEnableChannel_1=0"
+          << "chkEnableChannel_2=0"
+          << "txtIntervalInput=30"
+          << "txtTimeInput=48"
+          << "txtFilename="
+          << "txtTemplateName="
+          << "optTE4a selected"
+          << "OptMin selected";
+    for (int k = 1; k <= 5; ++k) {
+        for (int c = 0; c < 3; ++c)
+            lines << QStringLiteral("txtTempInput%1_%2=20").arg(k).arg(c);
+        lines << QStringLiteral("txtTimeInput%1=120").arg(k);
+    }
+    lines.sort();
+    lines << "disabled: StatusBar1 cmdStop optTE3 txtTimeInput cmdChart Frame4 Label3";
+    return lines;
+}
+
+bool Coloured(const QPushButton* button, const QColor& colour) {
+    return button->palette().color(QPalette::Button) == colour;
+}
+
+bool FaceColour(const QPushButton* button) {
+    return button->palette().color(QPalette::Button) == QApplication::palette(button).color(QPalette::Button);
+}
+
+} // namespace
+
+class tst_CycleLoggingWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { DefaultHandler = qInstallMessageHandler(QuietRaise); }
+    void loadCaptionAndCompanions();
+    void textsAndNames_data();
+    void textsAndNames();
+    void setRunControls_data();
+    void setRunControls();
+    void monitorModeSwitching_data();
+    void monitorModeSwitching();
+    void controlsAndSettingsFollowEachOther();
+    void statusBarsShowTexts();
+    void outputWindowCoupling();
+    void temperatureMatrixOpensModally();
+    void exitAndReopenGivesDefaults();
+    void leftOnlyByExit();
+};
+
+void tst_CycleLoggingWindow::loadCaptionAndCompanions() {
+    Fixture f(3);
+    f.state.RxBuffer = "from the Virtual Panel";
+    frmCycleLogging* window = f.Open();
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Cycle/Logging on COM Port  3"));
+    QVERIFY(window->windowTitle().endsWith(QStringLiteral("Port  3")));
+    QVERIFY(window->isVisible());
+    QVERIFY(f.state.RxBuffer.isEmpty());
+    for (QMenu* menu : {f.pad->mnuConfigure, f.pad->mnuTools, f.pad->mnuHelp})
+        QVERIFY(!menu->menuAction()->isEnabled());
+
+    QCOMPARE(Snapshot(*window), DefaultsSnapshot());
+    QVERIFY(Coloured(window->cmdStart, QColor(192, 255, 192)));
+    QVERIFY(FaceColour(window->cmdStop));
+    QVERIFY(window->Line[0]->isVisible());
+
+    // The Temperature Matrix and the Alert window are loaded hidden; the Output window waits for its first
+    // line.
+    QVERIFY(!window->Temperatures().isVisible());
+    QCOMPARE(window->Temperatures().parentWidget(), window);
+    QVERIFY(window->Alert().Window());
+    QVERIFY(!window->Alert().Window()->isVisible());
+    QCOMPARE(window->Alert().Text(), QByteArray("Messages from Chiller...\r\n"));
+    QVERIFY(!window->Output().Window());
+
+    // The status bars: StatusBar1 above StatusBar2, at the bottom, with the texts they open with.
+    QVERIFY(window->StatusBar1->geometry().bottom() < window->StatusBar2->geometry().top());
+    QCOMPARE(window->StatusBar2->geometry().bottom(), window->height() - 1);
+    QVERIFY(window->cmdExit->geometry().bottom() < window->StatusBar1->geometry().top());
+    QCOMPARE(window->StatusBar2Panels[1]->text(), QStringLiteral("Stopped"));
+    QCOMPARE(window->StatusBar1Panels[2]->text(), QStringLiteral("     Minutes remaining at this step:"));
+}
+
+void tst_CycleLoggingWindow::textsAndNames_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Repeat tooltip") << "chkRepeat"
+                                    << "toolTip"
+                                    << "Continue looping through steps  i.e. 1,2,3,1,2,3,...";
+    QTest::newRow("TE4a tooltip")
+        << "optTE4a"
+        << "toolTip"
+        << "TE4 Chiller Data, plus \"time\" column added and cleaner data for easier "
+           "parsing.";
+    QTest::newRow("matrix tooltip") << "cmdSetTemperatures"
+                                    << "toolTip"
+                                    << "Array of temperatutes and time for each step and each channel.";
+    QTest::newRow("logo tooltip") << "Image1"
+                                  << "toolTip"
+                                  << "The best Chillers are from Glemo!";
+    QTest::newRow("TE3 tooltip") << "optTE3"
+                                 << "toolTip"
+                                 << "Chiller Data will be from the TE3 command.";
+    QTest::newRow("Log Com caption") << "chkFileLog"
+                                     << "text"
+                                     << "Log Com to File?";
+    QTest::newRow("interval name") << "txtIntervalInput"
+                                   << "accessibleName"
+                                   << "Store data every (seconds)";
+    QTest::newRow("monitor time name") << "txtTimeInput"
+                                       << "accessibleName"
+                                       << "Monitor for (hours)";
+    QTest::newRow("data file name") << "txtFilename"
+                                    << "accessibleName"
+                                    << "Data file name";
+    QTest::newRow("template name") << "txtTemplateName"
+                                   << "accessibleName"
+                                   << "Template name";
+    QTest::newRow("step panel") << "StatusBar1_Panel2"
+                                << "accessibleName"
+                                << "Current temperature step";
+    QTest::newRow("step panel tooltip") << "StatusBar1_Panel2"
+                                        << "toolTip"
+                                        << "Current temperature step.";
+    QTest::newRow("remaining panel") << "StatusBar1_Panel4"
+                                     << "accessibleName"
+                                     << "Time remaining at current temperature step";
+    QTest::newRow("total panel") << "StatusBar1_Panel6"
+                                 << "toolTip"
+                                 << "Total run time";
+    QTest::newRow("status panel") << "StatusBar2_Panel2"
+                                  << "toolTip"
+                                  << "Stopped / Running";
+    QTest::newRow("data caption") << "StatusBar2_Panel3"
+                                  << "text"
+                                  << "    Data : ";
+    QTest::newRow("data panel") << "StatusBar2_Panel4"
+                                << "accessibleName"
+                                << "Last data";
+}
+
+void tst_CycleLoggingWindow::textsAndNames() {
+    QFETCH(QString, control);
+    QFETCH(QString, property);
+    QFETCH(QString, expected);
+    Fixture f;
+    frmCycleLogging* window = f.Open();
+    const QWidget* widget = window->findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QCOMPARE(widget->property(property.toLatin1()).toString(), expected);
+    if (control == QLatin1String("cmdSetTemperatures")) {
+        const QFont font = widget->font();
+        QVERIFY(font.bold() && font.italic());
+        QCOMPARE(font.pointSize(), 12);
+        QVERIFY(!window->cmdSetTemperatures->icon().isNull());
+    }
+}
+
+void tst_CycleLoggingWindow::setRunControls_data() {
+    QTest::addColumn<bool>("monitor");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QStringList>("enabled");
+
+    const QStringList steps = {"chkStep_0", "chkStep_1", "chkStep_2", "chkStep_3", "chkStep_4"};
+    const QStringList idleCycle =
+        Without(Managed, {"StatusBar1", "cmdStop", "optTE3", "txtTimeInput", "cmdChart", "Frame4", "Label3"});
+    const QStringList idleMonitor =
+        Without(Managed, QStringList{"StatusBar1", "cmdStop", "optTE3", "cmdChart", "Frame1",
+                                     "cmdSetTemperatures", "chkRepeat"} +
+                             steps);
+    QTest::newRow("idle, cycle") << false << false << idleCycle;
+    QTest::newRow("active, cycle") << false << true
+                                   << QStringList{"StatusBar1", "cmdStop", "chkShowOutput", "chkShowAlert",
+                                                  "Frame1"};
+    QTest::newRow("idle, monitor") << true << false << idleMonitor;
+    QTest::newRow("active, monitor") << true << true
+                                     << QStringList{"StatusBar1",   "cmdStop", "chkShowOutput",
+                                                    "chkShowAlert", "Frame4",  "Label3"};
+}
+
+void tst_CycleLoggingWindow::setRunControls() {
+    QFETCH(bool, monitor);
+    QFETCH(bool, active);
+    QFETCH(QStringList, enabled);
+
+    Fixture f;
+    frmCycleLogging* window = f.Open();
+    if (monitor)
+        window->chkMonitorMode->click();
+    else
+        window->chkStep[2]->click(); // a cycle keeps its step values through a run
+    const QStringList values = Values(*window);
+
+    // Idle is also checked on the way back from a run.
+    window->SetRunControls(true);
+    window->SetRunControls(active);
+    QStringList actual = Enabled(*window);
+    actual.sort();
+    enabled.sort();
+    QCOMPARE(actual, enabled);
+    QCOMPARE(Values(*window), values);
+    QVERIFY(Coloured(window->cmdStop, QColor(255, 192, 192)) == active);
+    QVERIFY(FaceColour(window->cmdStop) == !active);
+    QVERIFY(Coloured(window->cmdStart, QColor(192, 255, 192)) == !active);
+    QVERIFY(FaceColour(window->cmdStart) == active);
+}
+
+void tst_CycleLoggingWindow::monitorModeSwitching_data() {
+    QTest::addColumn<bool>("byClick");
+    QTest::newRow("the user's click") << true;
+    QTest::newRow("set in the settings, as a template does") << false;
+}
+
+void tst_CycleLoggingWindow::monitorModeSwitching() {
+    QFETCH(bool, byClick);
+    Fixture f;
+    frmCycleLogging* window = f.Open();
+    CycleSettings& settings = window->Settings();
+    const auto setMonitor = [&](bool on) {
+        if (byClick)
+            window->chkMonitorMode->click();
+        else
+            settings.SetChkMonitorMode(on ? 1 : 0);
+    };
+    window->chkStep[1]->click();
+    settings.SetChkStep(3, 2);
+    window->chkRepeat->click();
+
+    setMonitor(true);
+    QCOMPARE(window->chkMonitorMode->checkState(), Qt::Checked);
+    QCOMPARE(settings.chkMonitorMode(), 1);
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(window->chkStep[i]->checkState(), Qt::Unchecked);
+        QCOMPARE(settings.chkStep(i), 0);
+        QVERIFY(!window->chkStep[i]->isEnabled());
+    }
+    QCOMPARE(window->chkRepeat->checkState(), Qt::Unchecked);
+    QCOMPARE(settings.chkRepeat(), 0);
+    QVERIFY(!window->chkRepeat->isEnabled());
+    QVERIFY(!window->Frame1->isEnabled());
+    QVERIFY(!window->cmdSetTemperatures->isEnabled());
+    for (QFrame* line : window->Line)
+        QVERIFY(line->isHidden());
+    QVERIFY(window->Frame4->isEnabled() && window->txtTimeInput->isEnabled() && window->Label3->isEnabled());
+    // The hidden lines keep their room: the steps stay where they were.
+    QCoreApplication::processEvents();
+    const QPoint stepFive = window->chkStep[4]->pos();
+
+    setMonitor(false);
+    QCOMPARE(window->chkMonitorMode->checkState(), Qt::Unchecked);
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(window->chkStep[i]->checkState(), Qt::Checked);
+        QCOMPARE(settings.chkStep(i), 1);
+        QVERIFY(window->chkStep[i]->isEnabled());
+    }
+    QCOMPARE(window->chkRepeat->checkState(), Qt::Checked);
+    QVERIFY(window->chkRepeat->isEnabled());
+    QVERIFY(window->Frame1->isEnabled());
+    QVERIFY(window->cmdSetTemperatures->isEnabled());
+    for (QFrame* line : window->Line)
+        QVERIFY(!line->isHidden());
+    QVERIFY(!window->Frame4->isEnabled() && !window->txtTimeInput->isEnabled() &&
+            !window->Label3->isEnabled());
+    QCoreApplication::processEvents();
+    QCOMPARE(window->chkStep[4]->pos(), stepFive);
+}
+
+void tst_CycleLoggingWindow::controlsAndSettingsFollowEachOther() {
+    Fixture f;
+    frmCycleLogging* window = f.Open();
+    CycleSettings& settings = window->Settings();
+
+    // Settings changed from code reach the controls; grey shows as partly checked.
+    settings.SetChkStep(3, 2);
+    QCOMPARE(window->chkStep[3]->checkState(), Qt::PartiallyChecked);
+    settings.SetChkFileLog(1);
+    QVERIFY(window->chkFileLog->isChecked());
+    settings.SetTxtIntervalInput(QStringLiteral("15"));
+    QCOMPARE(window->txtIntervalInput->text(), QStringLiteral("15"));
+    settings.SetTxtFilename(QStringLiteral("/data/run 1.DAT"));
+    QCOMPARE(window->txtFilename->text(), QStringLiteral("/data/run 1.DAT"));
+    settings.SetFormat(ChillerProtocol::TE3);
+    QVERIFY(window->optTE3->isChecked() && !window->optTE4a->isChecked());
+    settings.SetChkShowAlert(0);
+    QVERIFY(!window->chkShowAlert->isChecked());
+    QCOMPARE(window->Logic().Run().ShowAlert, false);
+
+    // The user's changes reach the settings and their effects.
+    window->chkStep[3]->click();
+    QCOMPARE(window->chkStep[3]->checkState(), Qt::Checked);
+    QCOMPARE(settings.chkStep(3), 1);
+    window->chkStep[3]->click();
+    QCOMPARE(settings.chkStep(3), 0); // no longer tristate: a click does not bring grey back
+    window->txtIntervalInput->clear();
+    QTest::keyClicks(window->txtIntervalInput, QStringLiteral("45"));
+    QCOMPARE(settings.txtIntervalInput(), QStringLiteral("45"));
+    window->optTE2->click();
+    QCOMPARE(settings.Format(), ChillerProtocol::TE2);
+    window->chkShowAlert->click();
+    QCOMPARE(settings.chkShowAlert(), 1);
+    QCOMPARE(window->Logic().Run().ShowAlert, true);
+    window->chkShowOutput->click();
+    QCOMPARE(window->Logic().Run().ShowOutput, true);
+}
+
+void tst_CycleLoggingWindow::statusBarsShowTexts() {
+    Fixture f(1, QLocale(QLocale::German, QLocale::Germany));
+    frmCycleLogging* window = f.Open();
+    CycleRunState& run = window->Logic().Run();
+    window->Settings().SetUnit(CycleSettings::TimeUnit::Sec);
+    run.CurrentStep = 2;
+    run.StepMinutes = 0.5f;
+    run.RunMinutes = 2.0f;
+    run.StatusText = QStringLiteral("Running");
+    run.LastDataText = "<OFF: +20.0\xB0";
+
+    window->UpdateStatusBars();
+    QStringList shown;
+    for (const QLabel* panel : window->StatusBar1Panels)
+        shown << panel->text();
+    for (const QLabel* panel : window->StatusBar2Panels)
+        shown << panel->text();
+    QCOMPARE(shown, (QStringList{"At temperature step #", "2", "     Seconds remaining at this step:", "90, ",
+                                 "     Total seconds running :", "120, ", "Status:", "Running",
+                                 "    Data : ", QStringLiteral("<OFF: +20.0\u00B0")}));
+
+    // Assistive technology reads each value panel by its name, with the value shown.
+    const struct {
+        QLabel* panel;
+        const char* name;
+        QString value;
+    } read[] = {{window->StatusBar1Panels[1], "Current temperature step", "2"},
+                {window->StatusBar1Panels[3], "Time remaining at current temperature step", "90, "},
+                {window->StatusBar1Panels[5], "Total run time", "120, "},
+                {window->StatusBar2Panels[1], "Status", "Running"},
+                {window->StatusBar2Panels[3], "Last data", QStringLiteral("<OFF: +20.0\u00B0")}};
+    for (const auto& r : read) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(r.panel);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QLatin1String(r.name));
+        QCOMPARE(accessible->text(QAccessible::Description), r.value);
+    }
+}
+
+void tst_CycleLoggingWindow::outputWindowCoupling() {
+    Fixture f;
+    frmCycleLogging* window = f.Open();
+    OutputWindow& output = window->Output();
+
+    // With "Show Output Window" unchecked nothing is shown, not even created.
+    window->AppendOutput("New Output from chiller...\r\n");
+    QVERIFY(!output.Window());
+
+    window->chkShowOutput->click();
+    window->AppendOutput("+20.0 [STORED]\r\n");
+    QPointer<frmOutput> shown = output.Window();
+    QVERIFY(shown && shown->isVisible());
+    QCOMPARE(output.Text(), QByteArray("+20.0 [STORED]\r\n"));
+
+    // "Continuous Update" off: the feed stops and "Show Output Window" is cleared with it.
+    shown->chkUpdateOutput->click();
+    QCOMPARE(window->Logic().Run().ShowOutput, false);
+    QVERIFY(!window->chkShowOutput->isChecked());
+    QCOMPARE(window->Settings().chkShowOutput(), 0);
+    window->AppendOutput("+20.1\r\n");
+    QCOMPARE(output.Text(), QByteArray("+20.0 [STORED]\r\n"));
+
+    // Checking "Show Output Window" again resumes the feed and leaves the Output window's box alone.
+    window->chkShowOutput->click();
+    QCOMPARE(window->Logic().Run().ShowOutput, true);
+    QVERIFY(!shown->chkUpdateOutput->isChecked());
+    window->AppendOutput("+20.2\r\n");
+    QCOMPARE(output.Text(), QByteArray("+20.0 [STORED]\r\n+20.2\r\n"));
+
+    // "Stop Cycling" closes and unloads the Output window.
+    shown->cmdStop2->click();
+    DeleteClosedWindows();
+    QVERIFY(!shown);
+    QVERIFY(!output.Window());
+    QCOMPARE(window->Logic().Run().ShowOutput, true);
+}
+
+void tst_CycleLoggingWindow::temperatureMatrixOpensModally() {
+    Fixture f;
+    frmCycleLogging* window = f.Open();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->chkStep[2]->click();
+    frmTemperatures& matrix = window->Temperatures();
+    matrix.tbsOptions->setCurrentIndex(3);
+
+    bool wasModal = false;
+    bool stepThreeGreyed = false;
+    bool stepTwoOffered = false;
+    QTimer::singleShot(0, &matrix, [&] {
+        wasModal = matrix.isVisible() && matrix.isModal() && QApplication::activeModalWidget() == &matrix;
+        stepThreeGreyed = !matrix.txtTimeInput[2]->isEnabled();
+        stepTwoOffered = matrix.txtTimeInput[1]->isEnabled() && matrix.picOptions[3]->isVisible();
+        matrix.cmdOK->click();
+        if (matrix.isVisible())
+            matrix.done(QDialog::Rejected);
+    });
+    window->cmdSetTemperatures->click();
+    QVERIFY(wasModal);
+    QVERIFY(stepThreeGreyed);
+    QVERIFY(stepTwoOffered);
+    QVERIFY(!matrix.isVisible());
+}
+
+void tst_CycleLoggingWindow::exitAndReopenGivesDefaults() {
+    Fixture f;
+    frmCycleLogging* window = f.Open();
+    CycleSettings& settings = window->Settings();
+    window->chkMonitorMode->click();
+    window->txtTimeInput->clear();
+    QTest::keyClicks(window->txtTimeInput, QStringLiteral("0.5"));
+    window->txtIntervalInput->clear();
+    QTest::keyClicks(window->txtIntervalInput, QStringLiteral("5"));
+    window->optTE1->click();
+    window->chkFileLog->click();
+    window->chkShowAlert->click();
+    window->chkShowOutput->click();
+    settings.SetChkEnableChannel(2, 1);
+    settings.SetTxtTempInput(3, 2, QStringLiteral("-5.5"));
+    settings.SetTxtTimeInputN(4, QStringLiteral("45"));
+    settings.SetUnit(CycleSettings::TimeUnit::Sec);
+    settings.SetTxtFilename(QStringLiteral("/tmp/run.DAT"));
+    window->AlertMessage(">ALARM: 12\r\n");
+    window->AppendOutput("+20.0\r\n");
+    QPointer<frmAlert> alert = window->Alert().Window();
+    QPointer<frmOutput> output = window->Output().Window();
+    QPointer<frmTemperatures> matrix = &window->Temperatures();
+    QVERIFY(alert && alert->isVisible() && output && output->isVisible());
+
+    QPointer<frmCycleLogging> closing = window;
+    window->cmdExit->click();
+    QVERIFY(!closing->isVisible());
+    QVERIFY(!matrix);
+    QVERIFY(!alert);
+    for (QMenu* menu : {f.pad->mnuConfigure, f.pad->mnuTools, f.pad->mnuHelp})
+        QVERIFY(menu->menuAction()->isEnabled());
+    DeleteClosedWindows();
+    QVERIFY(!closing);
+    QVERIFY(!output);
+    QVERIFY(!f.pad->findChild<frmCycleLogging*>());
+
+    // Ctrl+C on the launch pad opens it again, with nothing of the last settings.
+    f.pad->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.pad.get()));
+    QTest::keyClick(f.pad.get(), Qt::Key_C, Qt::ControlModifier);
+    frmCycleLogging* again = f.pad->findChild<frmCycleLogging*>();
+    QVERIFY(again);
+    QCOMPARE(Snapshot(*again), DefaultsSnapshot());
+    QCOMPARE(again->Settings().Unit(), CycleSettings::TimeUnit::Min);
+    QCOMPARE(again->Logic().Run().ShowOutput, false);
+    QCOMPARE(again->Logic().Run().ShowAlert, true);
+    QCOMPARE(again->Alert().Text(), QByteArray("Messages from Chiller...\r\n"));
+    QVERIFY(!again->Output().Window());
+}
+
+void tst_CycleLoggingWindow::leftOnlyByExit() {
+    Fixture f;
+    QPointer<frmCycleLogging> window = f.Open();
+    const Qt::WindowFlags flags = window->windowFlags();
+    QVERIFY(flags & Qt::CustomizeWindowHint);
+    for (const Qt::WindowType button : {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint,
+                                        Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+        QVERIFY(!(flags & button));
+
+    // What the window manager's close (Alt+F4 among them) asks is refused.
+    QVERIFY(!window->close());
+    DeleteClosedWindows();
+    QVERIFY(window && window->isVisible());
+    QVERIFY(!f.pad->mnuTools->menuAction()->isEnabled());
+
+    window->cmdExit->click();
+    DeleteClosedWindows();
+    QVERIFY(!window);
+}
+
+QTEST_MAIN(tst_CycleLoggingWindow)
+#include "tst_cyclelogging_window.moc"
