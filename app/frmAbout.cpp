@@ -1,45 +1,20 @@
 #include "app/frmAbout.h"
 
+#include "platform/FixedFont.h"
+#include "platform/SvgPicture.h"
 #include "platform/Text8.h"
+#include "platform/Twips.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
-
-static void InitResources() {
-    // The pictures live in a static library; naming them here keeps them in every program that shows the box.
-    Q_INIT_RESOURCE(glemo);
-}
 
 namespace {
 
 const QString AppTitle = QStringLiteral("Glemo Vizevo");
-
-// A picture drawn from its SVG at the control's size, stretched to it and sharp at any screen scale.
-class SvgPicture : public QFrame {
-public:
-    SvgPicture(const QString& source, QWidget* parent) : QFrame(parent), Renderer(source) {}
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QFrame::paintEvent(event);
-        QPainter painter(this);
-        Renderer.render(&painter, QRectF(contentsRect()));
-    }
-
-private:
-    QSvgRenderer Renderer;
-};
-
-// The box is laid out in twips, 15 to a pixel at the standard scale.
-constexpr int Px(int twips) {
-    return twips / 15;
-}
 
 QFrame* NewLine(QWidget* parent, const QString& name, const QColor& color, int width) {
     auto* line = new QFrame(parent);
@@ -57,12 +32,11 @@ QFrame* NewLine(QWidget* parent, const QString& name, const QColor& color, int w
 frmAbout::frmAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    InitResources();
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About MyApp"));
 
     auto* icon = new SvgPicture(QStringLiteral(":/icons/glemo.svg"), this);
-    icon->setFixedSize(Px(480), Px(480));
+    icon->setFixedSize(TwipsX(this, 480), TwipsY(this, 480));
     picIcon = icon;
     picIcon->setObjectName(QStringLiteral("picIcon"));
 
@@ -87,12 +61,7 @@ frmAbout::frmAbout(QWidget* parent)
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Fontconfig has no Courier New on most Linux systems; the fallbacks keep the notes monospaced.
-    QFont notesFont(QStringLiteral("Courier New"), 9);
-    notesFont.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                           QStringLiteral("DejaVu Sans Mono")});
-    notesFont.setStyleHint(QFont::TypeWriter);
-    Text1->setFont(notesFont);
+    Text1->setFont(FixedFont(9));
     Text1->setPlainText(QStringLiteral("Version Notes:\n"));
 
     Line1[0] = NewLine(this, QStringLiteral("Line1_0"), QColor(0x80, 0x80, 0x80), 1);
@@ -101,7 +70,7 @@ frmAbout::frmAbout(QWidget* parent)
     auto* logo = new SvgPicture(QStringLiteral(":/pictures/logo.svg"), this);
     logo->setFrameStyle(QFrame::Box | QFrame::Plain);
     logo->setLineWidth(1);
-    logo->setFixedSize(Px(2280), Px(675));
+    logo->setFixedSize(TwipsX(this, 2280), TwipsY(this, 675));
     Image1 = logo;
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setToolTip(QStringLiteral("The best Chillers are from Glemo!"));
@@ -109,7 +78,7 @@ frmAbout::frmAbout(QWidget* parent)
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
-    cmdOK->setMinimumSize(Px(1260), Px(345));
+    cmdOK->setMinimumSize(TwipsX(this, 1260), TwipsY(this, 345));
     // Esc reaches the dialog's reject(); both close the box, as the cancel button would.
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -121,7 +90,7 @@ frmAbout::frmAbout(QWidget* parent)
     captions->addStretch();
 
     auto* top = new QHBoxLayout;
-    top->setSpacing(Px(270));
+    top->setSpacing(TwipsX(this, 270));
     top->addWidget(picIcon, 0, Qt::AlignTop);
     top->addLayout(captions, 1);
 
@@ -136,14 +105,14 @@ frmAbout::frmAbout(QWidget* parent)
     bottom->addWidget(cmdOK, 0, Qt::AlignBottom);
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(Px(180), Px(180), Px(180), Px(180));
-    layout->setSpacing(Px(90));
+    layout->setContentsMargins(TwipsX(this, 180), TwipsY(this, 180), TwipsX(this, 180), TwipsY(this, 180));
+    layout->setSpacing(TwipsY(this, 90));
     layout->addLayout(top);
     layout->addWidget(Text1, 1);
     layout->addLayout(separator);
     layout->addLayout(bottom);
 
-    setFixedSize(Px(5730), Px(3900));
+    setFixedSize(TwipsX(this, 5730), TwipsY(this, 3900));
     cmdOK->setFocus();
     Load();
 }

@@ -7,6 +7,8 @@
 #include "cycling/OutputWindow.h"
 #include "cycling/frmTemperatures.h"
 #include "link/AlertWindow.h"
+#include "platform/CheckValue.h"
+#include "platform/SvgPicture.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -15,19 +17,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
-#include <QSvgRenderer>
-
-static void InitResources() {
-    // The pictures live in a static library; naming them here keeps them in every program that shows the
-    // window.
-    Q_INIT_RESOURCE(glemo);
-}
 
 namespace {
 
@@ -49,17 +42,6 @@ void SetFace(QPushButton* button, const QColor* colour) {
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, *colour);
     button->setPalette(palette);
-}
-
-int CheckValue(int state) {
-    switch (state) {
-    case Qt::Checked:
-        return 1;
-    case Qt::PartiallyChecked:
-        return 2;
-    default:
-        return 0;
-    }
 }
 
 struct StatusPanel {
@@ -91,7 +73,6 @@ const StatusPanel StatusBar2Start[4] = {
 frmCycleLogging::frmCycleLogging(MDIForm1& owner)
     : QWidget(&owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), Owner(owner),
       logic(owner.State(), owner.Seams(), *this) {
-    InitResources();
     Ui::frmCycleLogging ui;
     ui.setupUi(this);
 
@@ -127,7 +108,6 @@ frmCycleLogging::frmCycleLogging(MDIForm1& owner)
     cmdStop = ui.cmdStop;
     cmdChart = ui.cmdChart;
     cmdExit = ui.cmdExit;
-    Image1 = ui.Image1;
     StatusBar1 = ui.StatusBar1;
     StatusBar2 = ui.StatusBar2;
 
@@ -147,8 +127,14 @@ frmCycleLogging::frmCycleLogging(MDIForm1& owner)
     cmdSetTemperatures->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView, nullptr, this));
     SetFace(cmdStart, &LightGreen);
     SetFace(cmdStop, &LightRed);
+    // The form cannot hand the picture its SVG, so the logo is made here, at the end of the buttons' row.
+    Image1 = new SvgPicture(QStringLiteral(":/pictures/logo.svg"), this);
+    Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAccessibleName(QStringLiteral("Glemo"));
-    ShowLogo();
+    Image1->setToolTip(QStringLiteral("The best Chillers are from Glemo!"));
+    const int logoHeight = qMax(cmdExit->sizeHint().height() + 12, 40);
+    Image1->setFixedSize(qRound(logoHeight * LogoAspect), logoHeight);
+    ui.layoutButtons->addWidget(Image1);
     BuildStatusBars();
 
     for (int i = 0; i < CycleSettings::StepCount; ++i)
@@ -267,21 +253,6 @@ void frmCycleLogging::BuildStatusBars() {
     fit(StatusBar2Panels[1], {QStringLiteral("Monitoring"), QStringLiteral("Canceled")});
 }
 
-void frmCycleLogging::ShowLogo() {
-    const int height = qMax(cmdExit->sizeHint().height() + 12, 40);
-    const QSize size(qRound(height * LogoAspect), height);
-    const qreal ratio = devicePixelRatioF();
-    QPixmap picture(size * ratio);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QSvgRenderer(QStringLiteral(":/pictures/logo.svg")).render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-    painter.end();
-    Image1->setPixmap(picture);
-    Image1->setFixedSize(size);
-}
-
 QCheckBox* frmCycleLogging::CheckBox(CheckField field, int index) const {
     switch (field) {
     case CheckField::chkStep:
@@ -306,11 +277,7 @@ void frmCycleLogging::ShowCheck(CheckField field, int index) {
     QCheckBox* box = CheckBox(field, index);
     if (!box)
         return;
-    const int value = Settings().Check(field, index);
-    const QSignalBlocker blocker(box);
-    // A grey box must not cycle back to grey under the user's clicks, so it is tristate only while grey.
-    box->setTristate(value == 2);
-    box->setCheckState(value == 2 ? Qt::PartiallyChecked : value == 1 ? Qt::Checked : Qt::Unchecked);
+    SetCheckValue(box, Settings().Check(field, index));
 }
 
 void frmCycleLogging::ShowFormat() {

@@ -78,7 +78,7 @@ public:
     QPushButton* cmdStop;
     QPushButton* cmdChart;
     QPushButton* cmdExit;
-    QLabel* Image1;
+    QFrame* Image1;
     QFrame* StatusBar1;
     QFrame* StatusBar2;
     // The panels; element 0 is panel 1.
@@ -96,7 +96,6 @@ private:
     void OnCheckChanged(CycleSettings::CheckField field, int index, int value);
     void OnTextChanged(CycleSettings::TextField field, int index, int channel, const QString& text);
     void BuildStatusBars();
-    void ShowLogo();
 
     void chkMonitorMode_Click();
     void cmdSetTemperatures_Click();

@@ -1,27 +1,21 @@
 #include "cycling/frmOutput.h"
 
+#include "platform/FixedFont.h"
+#include "platform/SvgPicture.h"
+
 #include <QCheckBox>
 #include <QFont>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QSvgRenderer>
-
-static void InitResources() {
-    // The pictures live in a static library; naming them here keeps them in every program that shows the
-    // window.
-    Q_INIT_RESOURCE(glemo);
-}
 
 namespace {
 
-constexpr int TwipsPerInch = 1440;
 constexpr int Margin = 120;
 
-// The design's outer size and the frame of a sizeable window (4-pixel borders, 19-pixel caption) that
+// The window's outer size and the frame of a sizeable window (4-pixel borders, 19-pixel caption) that
 // it includes; the window system adds its own frame around the client area.
 constexpr int OuterWidth = 8490;
 constexpr int OuterHeight = 4065;
@@ -36,32 +30,11 @@ constexpr int RowHeight = 840;
 constexpr int Gap = 150;
 constexpr double LogoAspect = 300.0 / 88.0;
 
-int Px(int twips, int dpi) {
-    return qRound(double(twips) * dpi / TwipsPerInch);
-}
-
-// The logo drawn from its SVG at the control's size, sharp at any screen scale.
-class LogoPicture : public QLabel {
-public:
-    explicit LogoPicture(QWidget* parent) : QLabel(parent), Renderer(QStringLiteral(":/pictures/logo.svg")) {}
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QLabel::paintEvent(event);
-        QPainter painter(this);
-        Renderer.render(&painter, QRectF(contentsRect()));
-    }
-
-private:
-    QSvgRenderer Renderer;
-};
-
 } // namespace
 
 frmOutput::frmOutput(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
-    InitResources();
     setObjectName(QStringLiteral("frmOutput"));
     setWindowTitle(QStringLiteral("Output"));
     setAccessibleName(QStringLiteral("Output"));
@@ -80,13 +53,7 @@ frmOutput::frmOutput(QWidget* owner)
     txtOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtOutput->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     txtOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Fontconfig has no Courier New on most Linux systems; the fallbacks keep the columns of the readings.
-    QFont font(QStringLiteral("Courier New"));
-    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                      QStringLiteral("DejaVu Sans Mono")});
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPointSizeF(9.75);
-    txtOutput->setFont(font);
+    txtOutput->setFont(FixedFont(9.75));
 
     VScroll1 = new QScrollBar(Qt::Vertical, this);
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
@@ -122,27 +89,19 @@ frmOutput::frmOutput(QWidget* owner)
     cndClose->setAccessibleName(cndClose->text());
     connect(cndClose, &QPushButton::clicked, this, &QWidget::close);
 
-    Image1 = new LogoPicture(this);
+    Image1 = new SvgPicture(QStringLiteral(":/pictures/logo.svg"), this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAccessibleName(QStringLiteral("Glemo"));
     Image1->setToolTip(QStringLiteral("The best Chillers are from Glemo!"));
     Image1->setFrameStyle(QFrame::Box | QFrame::Plain);
     Image1->setLineWidth(1);
 
-    // Only a change of the bar resizes the text: until then it keeps its design size of 9.75 points.
+    // Only a change of the bar resizes the text: until then it keeps its first size of 9.75 points.
     connect(VScroll1, &QScrollBar::valueChanged, this, &frmOutput::VScroll1_Change);
 
     Layout();
     // No move(): the window system places the window as it places any new one.
     resize(PxX(OuterWidth - FrameWidth), PxY(OuterHeight - FrameHeight));
-}
-
-int frmOutput::PxX(int twips) const {
-    return Px(twips, logicalDpiX());
-}
-
-int frmOutput::PxY(int twips) const {
-    return Px(twips, logicalDpiY());
 }
 
 void frmOutput::Layout() {

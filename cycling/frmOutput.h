@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/Twips.h"
+
 #include <QWidget>
 
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -23,11 +26,10 @@ public:
     QCheckBox* chkUpdateOutput;
     QPushButton* cmdStop2;
     QPushButton* cndClose;
-    QLabel* Image1;
+    QFrame* Image1;
 
-    // Design measures in twips converted to this window's pixels (15 twips a pixel at 96 dpi).
-    int PxX(int twips) const;
-    int PxY(int twips) const;
+    int PxX(int twips) const { return TwipsX(this, twips); }
+    int PxY(int twips) const { return TwipsY(this, twips); }
 
 protected:
     // The text box follows the window's width, 120 twips short of it; nothing else moves.

@@ -1,5 +1,8 @@
 #include "cycling/frmTemperatures.h"
 
+#include "platform/CheckValue.h"
+#include "platform/Twips.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -15,8 +18,6 @@
 #include <QToolButton>
 
 namespace {
-
-constexpr int TwipsPerInch = 1440;
 
 // The panel of the selected tab sits here in the window's client area.
 constexpr int PanelLeft = 735;
@@ -66,17 +67,6 @@ protected:
         painter.drawPrimitive(QStyle::PE_FrameTabWidget, option);
     }
 };
-
-int CheckValue(int state) {
-    switch (state) {
-    case Qt::Checked:
-        return 1;
-    case Qt::PartiallyChecked:
-        return 2;
-    default:
-        return 0;
-    }
-}
 
 } // namespace
 
@@ -182,7 +172,7 @@ frmTemperatures::frmTemperatures(CycleSettings& settings, QWidget* owner)
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 
-    // The design's first layout: panel 0 in view, the others out of sight and disabled.
+    // The first layout: panel 0 in view, the others out of sight and disabled.
     for (int p = 0; p < TabCount; ++p) {
         picOptions[p]->setVisible(p == 0);
         picOptions[p]->setEnabled(p == 0);
@@ -230,7 +220,7 @@ frmTemperatures::frmTemperatures(CycleSettings& settings, QWidget* owner)
 }
 
 int frmTemperatures::Px(int twips) const {
-    return qRound(double(twips) * logicalDpiX() / TwipsPerInch);
+    return TwipsX(this, twips);
 }
 
 QRect frmTemperatures::PxRect(int left, int top, int width, int height) const {
@@ -318,12 +308,7 @@ bool frmTemperatures::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmTemperatures::ShowCheck(int channel) {
-    QCheckBox* box = chkEnableChannel[channel];
-    const int value = settings.chkEnableChannel(channel);
-    const QSignalBlocker blocker(box);
-    // A grey box must not cycle back to grey under the user's clicks, so it is tristate only while grey.
-    box->setTristate(value == 2);
-    box->setCheckState(value == 2 ? Qt::PartiallyChecked : value == 1 ? Qt::Checked : Qt::Unchecked);
+    SetCheckValue(chkEnableChannel[channel], settings.chkEnableChannel(channel));
 }
 
 void frmTemperatures::ShowUnit() {

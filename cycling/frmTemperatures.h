@@ -60,7 +60,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Design measures in twips, 15 to a pixel at 96 dpi, scaled with the screen.
+    // Measures in twips, 15 to a pixel at 96 dpi, scaled with the screen.
     int Px(int twips) const;
     QRect PxRect(int left, int top, int width, int height) const;
 

@@ -1,17 +1,13 @@
 #include "link/frmAlert.h"
 
-#include <QFont>
+#include "platform/FixedFont.h"
+
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 
 namespace {
 
-constexpr int TwipsPerInch = 1440;
 constexpr int Margin = 120;
-
-int Px(int twips, int dpi) {
-    return qRound(double(twips) * dpi / TwipsPerInch);
-}
 
 } // namespace
 
@@ -36,25 +32,11 @@ frmAlert::frmAlert(QWidget* owner)
     txtAlert->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtAlert->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     txtAlert->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Fontconfig has no Courier New on most Linux systems; the fallbacks keep the columns of the messages.
-    QFont font(QStringLiteral("Courier New"));
-    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                      QStringLiteral("DejaVu Sans Mono")});
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPointSizeF(9.75);
-    txtAlert->setFont(font);
+    txtAlert->setFont(FixedFont(9.75));
     txtAlert->setGeometry(PxX(45), PxY(15), PxX(4410), PxY(2115));
 
     // No move(): the window system places the window as it places any new one.
     resize(PxX(4515), PxY(2220));
-}
-
-int frmAlert::PxX(int twips) const {
-    return Px(twips, logicalDpiX());
-}
-
-int frmAlert::PxY(int twips) const {
-    return Px(twips, logicalDpiY());
 }
 
 void frmAlert::resizeEvent(QResizeEvent* event) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Twips.h"
+
 #include <QWidget>
 
 class QPlainTextEdit;
@@ -14,9 +16,8 @@ public:
 
     QPlainTextEdit* txtAlert;
 
-    // Measures in twips converted to this window's pixels (15 twips a pixel at 96 dpi).
-    int PxX(int twips) const;
-    int PxY(int twips) const;
+    int PxX(int twips) const { return TwipsX(this, twips); }
+    int PxY(int twips) const { return TwipsY(this, twips); }
 
 protected:
     // The text box follows the window, 120 twips short of its inner width and height.

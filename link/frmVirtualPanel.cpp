@@ -3,13 +3,14 @@
 #include "app/MDIForm1.h"
 #include "app/ProgramState.h"
 #include "link/AlertWindow.h"
+#include "platform/FixedFont.h"
+#include "platform/SvgPicture.h"
 #include "platform/Text8.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColor>
-#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -18,8 +19,6 @@
 #include <QSvgRenderer>
 
 namespace {
-
-constexpr int TwipsPerInch = 1440;
 
 // A key of the panel picture: an invisible click area that never takes the focus. Assistive technology
 // sees it as a push button named after the key's legend.
@@ -71,15 +70,10 @@ frmVirtualPanel::frmVirtualPanel(MDIForm1& owner)
       Owner(owner), panel(owner.State(), owner.Seams(), *this) {
     setObjectName(QStringLiteral("frmVirtualPanel"));
     setFixedSize(PxX(9000), PxY(5715));
+    InitPictures();
     imgDisplay = new QSvgRenderer(QStringLiteral(":/pictures/panel.svg"), this);
     imgDisplay->setObjectName(QStringLiteral("imgDisplay"));
 
-    QFont displayFont(QStringLiteral("Courier New"));
-    // Liberation Mono has the metrics of Courier New, so 40 characters fill the display window as designed.
-    displayFont.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                             QStringLiteral("DejaVu Sans Mono")});
-    displayFont.setStyleHint(QFont::TypeWriter);
-    displayFont.setPointSizeF(11.25);
     const int displayTops[2] = {465, 735};
     for (int line = 0; line < 2; ++line) {
         QLineEdit* box = new QLineEdit(this);
@@ -88,7 +82,7 @@ frmVirtualPanel::frmVirtualPanel(MDIForm1& owner)
         box->setFrame(false);
         box->setReadOnly(true);
         box->setMaxLength(80);
-        box->setFont(displayFont);
+        box->setFont(FixedFont(11.25));
         box->setTextMargins(0, 0, 0, 0);
         QPalette palette = box->palette();
         palette.setColor(QPalette::Text, Qt::black);
@@ -144,14 +138,6 @@ frmVirtualPanel::frmVirtualPanel(MDIForm1& owner)
 }
 
 frmVirtualPanel::~frmVirtualPanel() = default;
-
-int frmVirtualPanel::PxX(int twips) const {
-    return qRound(double(twips) * logicalDpiX() / TwipsPerInch);
-}
-
-int frmVirtualPanel::PxY(int twips) const {
-    return qRound(double(twips) * logicalDpiY() / TwipsPerInch);
-}
 
 QLabel* frmVirtualPanel::MakeLamp(const char* name, const QString& accessibleName, int left, int top) {
     QLabel* lamp = new QLabel(this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/VirtualPanel.h"
+#include "platform/Twips.h"
 
 #include <QWidget>
 
@@ -27,9 +28,8 @@ public:
     VirtualPanel& Panel() { return panel; }
     AlertWindow& Alert() { return *alert; }
 
-    // Design measures in twips converted to this window's pixels (15 twips a pixel at 96 dpi).
-    int PxX(int twips) const;
-    int PxY(int twips) const;
+    int PxX(int twips) const { return TwipsX(this, twips); }
+    int PxY(int twips) const { return TwipsY(this, twips); }
 
     QLineEdit* txtDisplay[2];
     QLabel* lblPowerLed;

@@ -104,7 +104,7 @@ void tst_OutputWindow::firstAppendShowsDesignWindowWithPortInCaption() {
     const QTextCursor caret = window->txtOutput->textCursor();
     QVERIFY(caret.atEnd() && !caret.hasSelection());
 
-    // An owned, sizeable top-level window without a maximise button, of the design size.
+    // An owned, sizeable top-level window without a maximise button, of its first size.
     QVERIFY(window->isWindow());
     QCOMPARE(window->parentWidget(), &tool.owner);
     QVERIFY(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
