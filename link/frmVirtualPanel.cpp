@@ -8,6 +8,7 @@
 #include "platform/Text8.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColor>
@@ -124,7 +125,15 @@ frmVirtualPanel::frmVirtualPanel(MDIForm1& owner)
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
     cmdExit->setGeometry(PxX(7650), PxY(5295), PxX(1125), PxY(345));
 
-    connect(ChkGo, &QAbstractButton::toggled, this, [this](bool checked) { panel.ChkGo_Click(checked); });
+    connect(ChkGo, &QAbstractButton::toggled, this, [this](bool checked) {
+        // A pressed-in toggle looks much like a raised one in most styles: colour it while communications are
+        // on.
+        QPalette palette = ChkGo->palette();
+        palette.setColor(QPalette::Button, checked ? QColor(0xC0, 0xFF, 0xC0)
+                                                   : QApplication::palette().color(QPalette::Button));
+        ChkGo->setPalette(palette);
+        panel.ChkGo_Click(checked);
+    });
     connect(chkShowAlert, &QAbstractButton::toggled, this,
             [this](bool checked) { panel.chkShowAlert_Click(checked); });
     connect(cmdExit, &QAbstractButton::clicked, this, &frmVirtualPanel::cmdExit_Click);
