@@ -118,10 +118,11 @@ void MDIForm1::ShowPortInCaption() {
 }
 
 void MDIForm1::closeEvent(QCloseEvent* event) {
-    // Closing the launch pad ends the program, whatever tool window is still open.
+    // Closing the launch pad ends the program, whatever tool window is still open. quit() would first ask
+    // the tool windows, which refuse to close except by their Exit; exit() does not ask.
     QMainWindow::closeEvent(event);
     if (event->isAccepted())
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
 }
 
 void MDIForm1::OpenTool(const ToolFactory& factory) {

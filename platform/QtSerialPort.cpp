@@ -10,7 +10,9 @@
 
 QtSerialPort::QtSerialPort(const QString& programFolder, QObject* parent)
     : SerialPort(parent), programFolder(programFolder) {
-    connect(&port, &QSerialPort::readyRead, this, &SerialPort::OnComm);
+    // Queued: Qt raises no readyRead while a slot of it still runs, and a reception handler may wait for the
+    // next reply inside itself (a message box, a command sent from it).
+    connect(&port, &QSerialPort::readyRead, this, &SerialPort::OnComm, Qt::QueuedConnection);
     connect(&port, &QSerialPort::errorOccurred, this, &QtSerialPort::HandleError);
     // Qt writes its own copy of the terminal settings on every change, which drops XON/XOFF.
     connect(&port, &QSerialPort::flowControlChanged, this, &QtSerialPort::ApplySoftwareFlowControl);

@@ -9,9 +9,11 @@
 #include "platform/QtSerialPort.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -121,6 +123,37 @@ private slots:
         ::close(slave);
         port.SetPortOpen(false);
         ::close(master);
+    }
+
+    void aReceptionCanWaitForTheNextOne() {
+        // A reception handler may itself wait for a reply (a message box, a command sent from it): the next
+        // bytes must be announced inside that wait.
+        SimProcess sim;
+        if (!sim.Start())
+            QSKIP(qPrintable(sim.Error()));
+        TestPlatform test;
+        MapPort(test.folder.path(), 1, sim.DevicePath());
+        QtSerialPort port(test.folder.path());
+        port.SetCommPort(1);
+        QVERIFY2(port.SetPortOpen(true), qPrintable(port.LastError()));
+
+        int notifications = 0;
+        bool nestedSawTheSecond = false;
+        connect(&port, &SerialPort::OnComm, this, [&] {
+            const int mine = ++notifications;
+            port.Input();
+            if (mine != 1)
+                return;
+            sim.Command("send 4f 4b 0d 0a");
+            QEventLoop wait;
+            QTimer::singleShot(3000, &wait, &QEventLoop::quit);
+            connect(&port, &SerialPort::OnComm, &wait, &QEventLoop::quit);
+            wait.exec();
+            nestedSawTheSecond = notifications >= 2;
+        });
+        sim.Command("send 4f 4b 0d 0a");
+        QTRY_VERIFY_WITH_TIMEOUT(notifications >= 2, 5000);
+        QVERIFY(nestedSawTheSecond);
     }
 
     void thePanelPollsTheChiller() {
