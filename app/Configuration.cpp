@@ -32,7 +32,7 @@ Failure SystemFailure(int number) {
 }
 
 bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+    return c == ' ';
 }
 
 bool IsLineBreak(char c) {
@@ -65,7 +65,10 @@ std::FILE* OpenFile(const QString& path, const char* mode) {
     return std::fopen(QFile::encodeName(path).constData(), mode);
 }
 
-// Reads the whole file (it is one short line); on failure tells why.
+// The item is on the first lines; a longer file (or an endless device named like it) is not read further.
+constexpr qsizetype MaxRead = 64 * 1024;
+
+// Reads the start of the file; on failure tells why.
 bool ReadFile(const QString& path, QByteArray& contents, Failure& failure) {
     errno = 0;
     std::FILE* file = OpenFile(path, "rb");
@@ -75,7 +78,7 @@ bool ReadFile(const QString& path, QByteArray& contents, Failure& failure) {
     }
     char buffer[4096];
     std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    while (contents.size() < MaxRead && (count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
         contents.append(buffer, static_cast<qsizetype>(count));
     const bool readFailed = std::ferror(file);
     const int readError = errno;

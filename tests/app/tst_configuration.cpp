@@ -91,7 +91,7 @@ void tst_Configuration::load_data() {
 
     missing("no file", Setup::NoFile, {}, SystemError(ENOENT));
     missing("empty file", Setup::File, "", endOfFile);
-    missing("blank lines only", Setup::File, "\r\n  \r\n\n\t\r\n", endOfFile);
+    missing("blank lines only", Setup::File, "\r\n  \r\n\n \r\n", endOfFile);
     missing("a folder in its place", Setup::Folder, {}, SystemError(EISDIR));
 
     loaded("COM1 CR LF", "PORT=COM1\r\n", 1);
@@ -115,6 +115,7 @@ void tst_Configuration::load_data() {
     bad("two digits", "PORT=COM12\r\n", QStringLiteral("PORT=COM12"));
     bad("quoted item keeps its comma", "\"PORT=COM2,x\"\r\n", QStringLiteral("PORT=COM2,x"));
     bad("leading comma gives empty item", ",PORT=COM2\r\n", QString());
+    bad("a tab is not skipped", "\tPORT=COM1\r\n", QStringLiteral("\tPORT=COM1"));
     bad("8-bit text shown in the code page", "PORT=COM\x80\r\n", QStringLiteral("PORT=COM\u20AC"));
 }
 
