@@ -3,6 +3,7 @@
 #include "platform/NumberText.h"
 #include "platform/Text8.h"
 
+#include <cmath>
 #include <initializer_list>
 
 namespace {
@@ -40,6 +41,8 @@ QByteArray ChillerProtocol::SetPointCommand(int channel, const QString& entry, Q
     if (channel < 1 || channel > 3)
         return QByteArray();
     const double tenths = 10 * NumberText::Value(entry);
+    if (!std::isfinite(tenths))
+        return QByteArray(); // a number too large for the chiller has no command
     return QByteArray("S") + char('A' + channel - 1) +
            Text8::FromDisplay(NumberText::General(tenths, decimalSeparator)) + ';';
 }

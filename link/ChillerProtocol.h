@@ -20,7 +20,7 @@ QByteArray KeyCommand(int index);
 
 // "SA", "SB" or "SC" for channel 1, 2 or 3, then ten times the numeric value of the entry (tenths of a
 // degree) in general form with the given separator, then ";": "20" gives "SA200;", "-5.5" "SA-55;", ""
-// "SA0;". A channel outside 1..3 gives an empty text.
+// "SA0;". A channel outside 1..3, or a value too large for a number, gives an empty text.
 QByteArray SetPointCommand(int channel, const QString& entry, QChar decimalSeparator);
 
 // "TE1;" .. "TE4;"; TE4a sends "TE4;".

@@ -108,6 +108,7 @@ void tst_ChillerProtocol::setPoint_data() {
     QTest::newRow("exponent") << 3 << "1e3" << point << QByteArray("SC10000;");
     QTest::newRow("channel 0 is not sent") << 0 << "20" << point << QByteArray();
     QTest::newRow("channel 4 is not sent") << 4 << "20" << point << QByteArray();
+    QTest::newRow("too large to send") << 1 << "9e307" << point << QByteArray();
 }
 
 void tst_ChillerProtocol::setPoint() {

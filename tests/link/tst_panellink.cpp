@@ -53,6 +53,7 @@ private slots:
 
     void sendCommandLeavesARunningCountdownAlone() {
         Fixture f;
+        // Real time is the point here: a restart would give the full interval again.
         f.link.tmrTimeOut.setInterval(1000);
         f.link.SendCommand("X@;", 1);
         QTest::qWait(300);
