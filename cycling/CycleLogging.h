@@ -37,6 +37,15 @@ public:
     virtual void AppendOutput(const QByteArray& text) = 0;
     // The Alert window: shown, with the text appended.
     virtual void AlertMessage(const QByteArray& text) = 0;
+    // The Output window's "Stop Cycling": enabled and light red while a run goes on (true), disabled with the
+    // button face after it (false). A closed Output window is created for it, hidden.
+    virtual void SetStopCycling(bool running) = 0;
+    // Closes the Output window; it goes with its text.
+    virtual void UnloadOutput() = 0;
+
+    // The controls a refused Start puts the keyboard focus on.
+    enum class Control { cmdSetTemperatures, txtTimeInput, txtIntervalInput, cmdFileNew };
+    virtual void SetFocus(Control control) = 0;
 };
 
 // The Cycle/Logging window's logic and state: the settings its controls show, the run state, and the two

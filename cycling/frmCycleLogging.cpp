@@ -335,6 +335,7 @@ void frmCycleLogging::SetRunControls(bool active) {
     cmdExit->setEnabled(!active);
     chkMonitorMode->setEnabled(!active);
     // In monitor mode the steps, Repeat and the matrix stay as monitor mode left them.
+    // A grey chkMonitorMode is cycle mode here, as the start of a run reads grey as unchecked.
     if (!Settings().MonitorMode()) {
         cmdSetTemperatures->setEnabled(!active);
         for (QCheckBox* step : chkStep)
@@ -377,6 +378,34 @@ void frmCycleLogging::AppendOutput(const QByteArray& text) {
 
 void frmCycleLogging::AlertMessage(const QByteArray& text) {
     alert->AlertMessage(text);
+}
+
+void frmCycleLogging::SetStopCycling(bool running) {
+    output->SetStopCycling(running);
+}
+
+void frmCycleLogging::UnloadOutput() {
+    output->Unload();
+}
+
+void frmCycleLogging::SetFocus(Control control) {
+    QWidget* target = nullptr;
+    switch (control) {
+    case Control::cmdSetTemperatures:
+        target = cmdSetTemperatures;
+        break;
+    case Control::txtTimeInput:
+        target = txtTimeInput;
+        break;
+    case Control::txtIntervalInput:
+        target = txtIntervalInput;
+        break;
+    case Control::cmdFileNew:
+        target = cmdFileNew;
+        break;
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void frmCycleLogging::cmdSetTemperatures_Click() {

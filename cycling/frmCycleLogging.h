@@ -42,6 +42,9 @@ public:
     void ShowStatusBars(const StatusBarPanels& panels) override;
     void AppendOutput(const QByteArray& text) override;
     void AlertMessage(const QByteArray& text) override;
+    void SetStopCycling(bool running) override;
+    void UnloadOutput() override;
+    void SetFocus(Control control) override;
 
     void UpdateStatusBars();
 

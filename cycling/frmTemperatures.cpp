@@ -87,14 +87,14 @@ frmTemperatures::frmTemperatures(CycleSettings& settings, QWidget* owner)
         tbsOptions->setTabToolTip(t, QLatin1String(Tabs[t].toolTip));
     }
     const QSize tabsSize = tbsOptions->sizeHint();
-    tbsOptions->setGeometry(Px(StripLeft), Px(StripTop), tabsSize.width(), tabsSize.height());
+    tbsOptions->setGeometry(PxX(StripLeft), PxY(StripTop), tabsSize.width(), tabsSize.height());
 
     // The tabs overlap the pane's top edge, as in a tab page.
     auto* pane = new TabPane(this);
     pane->setObjectName(QStringLiteral("tbsOptionsPane"));
     const int paneTop = tbsOptions->geometry().bottom() + 1 -
                         style()->pixelMetric(QStyle::PM_TabBarBaseOverlap, nullptr, this);
-    pane->setGeometry(Px(StripLeft), paneTop, Px(StripWidth), Px(StripBottom) - paneTop);
+    pane->setGeometry(PxX(StripLeft), paneTop, PxX(StripWidth), PxY(StripBottom) - paneTop);
     pane->lower();
 
     for (int p = 0; p < TabCount; ++p) {
@@ -168,7 +168,7 @@ frmTemperatures::frmTemperatures(CycleSettings& settings, QWidget* owner)
     cmdOK->setAutoDefault(false);
     cmdOK->setGeometry(PxRect(StripLeft + StripWidth - 1215, StripBottom + 150, 1215, 390));
 
-    setFixedSize(Px(StripLeft + StripWidth + StripLeft), Px(StripBottom + 150 + 390 + 180));
+    setFixedSize(PxX(StripLeft + StripWidth + StripLeft), PxY(StripBottom + 150 + 390 + 180));
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -219,12 +219,16 @@ frmTemperatures::frmTemperatures(CycleSettings& settings, QWidget* owner)
         child->installEventFilter(this);
 }
 
-int frmTemperatures::Px(int twips) const {
+int frmTemperatures::PxX(int twips) const {
     return TwipsX(this, twips);
 }
 
+int frmTemperatures::PxY(int twips) const {
+    return TwipsY(this, twips);
+}
+
 QRect frmTemperatures::PxRect(int left, int top, int width, int height) const {
-    return QRect(Px(left), Px(top), Px(width), Px(height));
+    return QRect(PxX(left), PxY(top), PxX(width), PxY(height));
 }
 
 void frmTemperatures::SetAvailable(QLineEdit* box, bool available) {
@@ -263,7 +267,7 @@ void frmTemperatures::tbsOptions_Click() {
     for (int p = 0; p < tbsOptions->count(); ++p) {
         QWidget* panel = picOptions[p];
         if (p + 1 == selectedTab) {
-            panel->move(Px(PanelLeft), Px(PanelTop));
+            panel->move(PxX(PanelLeft), PxY(PanelTop));
             panel->setEnabled(true);
             panel->setVisible(true);
             GreyoutTemperatures(qint16(p));

@@ -60,8 +60,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Measures in twips, 15 to a pixel at 96 dpi, scaled with the screen.
-    int Px(int twips) const;
+    // Measures in twips, 15 to a pixel at 96 dpi, scaled with the screen: widths and lefts by the horizontal
+    // dpi, heights and tops by the vertical one.
+    int PxX(int twips) const;
+    int PxY(int twips) const;
     QRect PxRect(int left, int top, int width, int height) const;
 
     void SetAvailable(QLineEdit* box, bool available);

@@ -20,11 +20,17 @@ public:
     void ShowStatusBars(const StatusBarPanels& shown) override { panels = shown; }
     void AppendOutput(const QByteArray& text) override { output.append(text); }
     void AlertMessage(const QByteArray& text) override { alerts.append(text); }
+    void SetStopCycling(bool running) override { stopCycling.append(running); }
+    void UnloadOutput() override { ++outputUnloads; }
+    void SetFocus(Control control) override { focus.append(control); }
 
     QList<bool> runControls;
     StatusBarPanels panels;
     QList<QByteArray> output;
     QList<QByteArray> alerts;
+    QList<bool> stopCycling;
+    int outputUnloads = 0;
+    QList<Control> focus;
 };
 
 struct Fixture {

@@ -178,6 +178,7 @@ private slots:
     void statusBarsShowTexts();
     void outputWindowCoupling();
     void temperatureMatrixOpensModally();
+    void runOperationsReachTheirWindows();
     void exitAndReopenGivesDefaults();
     void leftOnlyByExit();
 };
@@ -294,7 +295,8 @@ void tst_CycleLoggingWindow::textsAndNames() {
 }
 
 void tst_CycleLoggingWindow::setRunControls_data() {
-    QTest::addColumn<bool>("monitor");
+    // chkMonitorMode's value: 0 clear, 1 checked, 2 grey.
+    QTest::addColumn<int>("monitor");
     QTest::addColumn<bool>("active");
     QTest::addColumn<QStringList>("enabled");
 
@@ -305,27 +307,33 @@ void tst_CycleLoggingWindow::setRunControls_data() {
         Without(Managed, QStringList{"StatusBar1", "cmdStop", "optTE3", "cmdChart", "Frame1",
                                      "cmdSetTemperatures", "chkRepeat"} +
                              steps);
-    QTest::newRow("idle, cycle") << false << false << idleCycle;
-    QTest::newRow("active, cycle") << false << true
-                                   << QStringList{"StatusBar1", "cmdStop", "chkShowOutput", "chkShowAlert",
-                                                  "Frame1"};
-    QTest::newRow("idle, monitor") << true << false << idleMonitor;
-    QTest::newRow("active, monitor") << true << true
-                                     << QStringList{"StatusBar1",   "cmdStop", "chkShowOutput",
-                                                    "chkShowAlert", "Frame4",  "Label3"};
+    const QStringList activeCycle = {"StatusBar1", "cmdStop", "chkShowOutput", "chkShowAlert", "Frame1"};
+    QTest::newRow("idle, cycle") << 0 << false << idleCycle;
+    QTest::newRow("active, cycle") << 0 << true << activeCycle;
+    QTest::newRow("idle, monitor") << 1 << false << idleMonitor;
+    QTest::newRow("active, monitor") << 1 << true << QStringList{"StatusBar1",   "cmdStop", "chkShowOutput",
+                                                                 "chkShowAlert", "Frame4",  "Label3"};
+    // A template's grey monitor box runs a cycle, so the controls are those of a cycle.
+    QTest::newRow("idle, monitor grey") << 2 << false << idleCycle;
+    QTest::newRow("active, monitor grey") << 2 << true << activeCycle;
 }
 
 void tst_CycleLoggingWindow::setRunControls() {
-    QFETCH(bool, monitor);
+    QFETCH(int, monitor);
     QFETCH(bool, active);
     QFETCH(QStringList, enabled);
 
     Fixture f;
     frmCycleLogging* window = f.Open();
-    if (monitor)
+    if (monitor == 1) {
         window->chkMonitorMode->click();
-    else
-        window->chkStep[2]->click(); // a cycle keeps its step values through a run
+    } else {
+        // Only a template can make the box grey; a cycle keeps its step values through a run.
+        if (monitor == 2)
+            window->Settings().SetChkMonitorMode(2);
+        window->chkStep[2]->click();
+    }
+    QCOMPARE(window->Settings().chkMonitorMode(), monitor);
     const QStringList values = Values(*window);
 
     // Idle is also checked on the way back from a run.
@@ -528,19 +536,65 @@ void tst_CycleLoggingWindow::temperatureMatrixOpensModally() {
     bool wasModal = false;
     bool stepThreeGreyed = false;
     bool stepTwoOffered = false;
+    bool visibleAfterOK = true;
     QTimer::singleShot(0, &matrix, [&] {
         wasModal = matrix.isVisible() && matrix.isModal() && QApplication::activeModalWidget() == &matrix;
         stepThreeGreyed = !matrix.txtTimeInput[2]->isEnabled();
         stepTwoOffered = matrix.txtTimeInput[1]->isEnabled() && matrix.picOptions[3]->isVisible();
         matrix.cmdOK->click();
-        if (matrix.isVisible())
+        visibleAfterOK = matrix.isVisible();
+        // Only so that a failing OK cannot leave the test hanging in the modal loop.
+        if (visibleAfterOK)
             matrix.done(QDialog::Rejected);
     });
     window->cmdSetTemperatures->click();
     QVERIFY(wasModal);
     QVERIFY(stepThreeGreyed);
     QVERIFY(stepTwoOffered);
-    QVERIFY(!matrix.isVisible());
+    QVERIFY(!visibleAfterOK);
+}
+
+void tst_CycleLoggingWindow::runOperationsReachTheirWindows() {
+    Fixture f;
+    frmCycleLogging* window = f.Open();
+    OutputWindow& output = window->Output();
+
+    // A run's start touches "Stop Cycling" of a closed Output window: created, hidden, enabled and light red.
+    window->SetStopCycling(true);
+    QPointer<frmOutput> created = output.Window();
+    QVERIFY(created);
+    QVERIFY(!created->isVisible());
+    QVERIFY(created->cmdStop2->isEnabled());
+    QVERIFY(Coloured(created->cmdStop2, QColor(255, 192, 192)));
+    window->SetStopCycling(false);
+    QCOMPARE(output.Window(), created.data());
+    QVERIFY(!created->cmdStop2->isEnabled());
+    QVERIFY(FaceColour(created->cmdStop2));
+
+    window->UnloadOutput();
+    DeleteClosedWindows();
+    QVERIFY(!created);
+    QVERIFY(!output.Window());
+
+    // Each refusal of Start points at its control; txtTimeInput is only open in monitor mode.
+    using Control = CycleLoggingView::Control;
+    const struct {
+        Control control;
+        bool monitor;
+        QWidget* expected;
+    } targets[] = {{Control::cmdSetTemperatures, false, window->cmdSetTemperatures},
+                   {Control::txtIntervalInput, false, window->txtIntervalInput},
+                   {Control::cmdFileNew, false, window->cmdFileNew},
+                   {Control::txtTimeInput, true, window->txtTimeInput}};
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    for (const auto& target : targets) {
+        window->Settings().SetChkMonitorMode(target.monitor ? 1 : 0);
+        window->cmdStart->setFocus();
+        QCOMPARE(QApplication::focusWidget(), window->cmdStart);
+        window->SetFocus(target.control);
+        QCOMPARE(QApplication::focusWidget(), target.expected);
+    }
 }
 
 void tst_CycleLoggingWindow::exitAndReopenGivesDefaults() {
