@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -56,6 +57,15 @@ QStringList Names(const QList<QAction*>& actions) {
     return names;
 }
 
+// A tool window as the real ones are: it refuses to close except by its own Exit.
+class StubbornTool : public QWidget {
+public:
+    explicit StubbornTool(QWidget* owner) : QWidget(owner, Qt::Window) {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
 // A launch pad on a temporary program folder with every seam faked.
 struct Fixture {
     Fixture() { test.platform.prompter = &prompter; }
@@ -75,6 +85,7 @@ private slots:
     void menus();
     void menuOrderAndInertItems();
     void openingATool();
+    void closingEndsTheProgramWithAToolOpen();
     void comPortDialog_data();
     void comPortDialog();
     void chosenPortSavedForNextStart();
@@ -256,6 +267,24 @@ void tst_LaunchPad::openingATool() {
     QCOMPARE(opened.size(), 2);
     QVERIFY(opened[1]->isVisible());
     QVERIFY(!pad.mnuTools->menuAction()->isEnabled());
+}
+
+void tst_LaunchPad::closingEndsTheProgramWithAToolOpen() {
+    Fixture f;
+    MDIForm1 pad(f.state, f.test.platform);
+    pad.SetTools([](MDIForm1& owner) { return new StubbornTool(&owner); }, nullptr);
+    pad.Load();
+    pad.show();
+    pad.mnuVirtualPanel->trigger();
+
+    bool gaveUp = false;
+    QTimer::singleShot(0, &pad, &QWidget::close);
+    QTimer::singleShot(5000, qApp, [&gaveUp] {
+        gaveUp = true;
+        QCoreApplication::exit(1);
+    });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!gaveUp);
 }
 
 void tst_LaunchPad::comPortDialog_data() {
