@@ -1,8 +1,8 @@
 #include "app/frmAbout.h"
 
 #include "platform/FixedFont.h"
+#include "platform/LogBox.h"
 #include "platform/SvgPicture.h"
-#include "platform/Text8.h"
 #include "platform/Twips.h"
 
 #include <QFrame>
@@ -128,7 +128,5 @@ void frmAbout::Load() {
 }
 
 void frmAbout::SetNotes(const QByteArray& versionNotes) {
-    QString text = Text8::ToDisplay(versionNotes);
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    Text1->setPlainText(text);
+    Text1->setPlainText(LogBoxDisplay(versionNotes));
 }

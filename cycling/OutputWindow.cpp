@@ -2,26 +2,14 @@
 
 #include "app/ProgramState.h"
 #include "cycling/frmOutput.h"
+#include "platform/LogBox.h"
 #include "platform/NumberText.h"
-#include "platform/Text8.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
-
-namespace {
-
-// The box breaks lines at CR LF, and at a CR or LF standing alone.
-QString Shown(const QByteArray& bytes) {
-    QString display = Text8::ToDisplay(bytes);
-    display.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    display.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return display;
-}
-
-} // namespace
 
 OutputWindow::OutputWindow(QWidget* owner, const ProgramState& state, std::function<bool()> showOutput)
     : QObject(owner), owner(owner), state(state), showOutput(std::move(showOutput)) {}
@@ -51,22 +39,12 @@ void OutputWindow::AppendOutput(const QByteArray& added) {
         const QByteArray oldest = text.left(firstLineFeed + 1);
         text.remove(0, oldest.size());
         QTextCursor start(box->document());
-        start.setPosition(int(Shown(oldest).size()), QTextCursor::KeepAnchor);
+        start.setPosition(int(LogBoxDisplay(oldest).size()), QTextCursor::KeepAnchor);
         start.removeSelectedText();
     }
 
-    QByteArray shown = added;
-    // A CR LF split over two appends is one line break, not two.
-    if (text.endsWith('\r') && shown.startsWith('\n'))
-        shown.remove(0, 1);
+    AppendToLogBox(box, text, added);
     text += added;
-
-    // Inserting at the document's end keeps each append cheap over a run of many hours.
-    QTextCursor end(box->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(Shown(shown));
-    box->setTextCursor(end);
-    box->ensureCursorVisible();
 }
 
 void OutputWindow::SetStopCycling(bool running) {

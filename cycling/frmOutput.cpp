@@ -1,6 +1,6 @@
 #include "cycling/frmOutput.h"
 
-#include "platform/FixedFont.h"
+#include "platform/LogBox.h"
 #include "platform/SvgPicture.h"
 
 #include <QCheckBox>
@@ -42,18 +42,8 @@ frmOutput::frmOutput(QWidget* owner)
     // Lines arrive while the user works in the Cycle/Logging window; showing them must not take the keyboard.
     setAttribute(Qt::WA_ShowWithoutActivating);
 
-    txtOutput = new QPlainTextEdit(this);
-    txtOutput->setObjectName(QStringLiteral("txtOutput"));
-    txtOutput->setAccessibleName(QStringLiteral("Output text"));
-    txtOutput->setToolTip(QStringLiteral("These are the data transmisssions from the chiller."));
-    txtOutput->setReadOnly(true);
-    // A run appends for hours; an undo history would grow with it for nothing.
-    txtOutput->setUndoRedoEnabled(false);
-    txtOutput->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    txtOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txtOutput->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    txtOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    txtOutput->setFont(FixedFont(9.75));
+    txtOutput = NewLogBox(this, QStringLiteral("txtOutput"), QStringLiteral("Output text"),
+                          QStringLiteral("These are the data transmisssions from the chiller."));
 
     VScroll1 = new QScrollBar(Qt::Vertical, this);
     VScroll1->setObjectName(QStringLiteral("VScroll1"));

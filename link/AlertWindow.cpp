@@ -2,9 +2,8 @@
 
 #include "app/ProgramState.h"
 #include "link/frmAlert.h"
-#include "platform/Text8.h"
+#include "platform/LogBox.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -65,23 +64,6 @@ void AlertWindow::Load() {
 }
 
 void AlertWindow::Append(const QByteArray& text) {
-    QByteArray shown = text;
-    // A CR LF split over two messages is one line break, not two.
-    if (log.endsWith('\r') && shown.startsWith('\n'))
-        shown.remove(0, 1);
+    AppendToLogBox(window->txtAlert, log, text);
     log += text;
-
-    // CR LF, and a lone CR or LF inside a message, each become one line break.
-    QString display = Text8::ToDisplay(shown);
-    display.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    display.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-
-    // Inserting at the document's end keeps a long log cheap; the caret then follows the newest line.
-    QTextCursor end(window->txtAlert->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(display);
-    window->txtAlert->setTextCursor(end);
-    // A longer line may bring in the horizontal scroll bar; lay it out now so the last line is not under it.
-    QCoreApplication::sendPostedEvents(window->txtAlert, QEvent::LayoutRequest);
-    window->txtAlert->ensureCursorVisible();
 }

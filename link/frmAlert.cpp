@@ -1,6 +1,6 @@
 #include "link/frmAlert.h"
 
-#include "platform/FixedFont.h"
+#include "platform/LogBox.h"
 
 #include <QPlainTextEdit>
 #include <QResizeEvent>
@@ -21,18 +21,8 @@ frmAlert::frmAlert(QWidget* owner)
     // A message arrives while the user works in the tool window; the log must not take the keyboard away.
     setAttribute(Qt::WA_ShowWithoutActivating);
 
-    txtAlert = new QPlainTextEdit(this);
-    txtAlert->setObjectName(QStringLiteral("txtAlert"));
-    txtAlert->setAccessibleName(QStringLiteral("Alert messages"));
-    txtAlert->setToolTip(QStringLiteral("These are the unsolicited messages from the chiller."));
-    txtAlert->setReadOnly(true);
-    // Messages are only ever appended; an undo history would grow with the log for nothing.
-    txtAlert->setUndoRedoEnabled(false);
-    txtAlert->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    txtAlert->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txtAlert->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    txtAlert->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    txtAlert->setFont(FixedFont(9.75));
+    txtAlert = NewLogBox(this, QStringLiteral("txtAlert"), QStringLiteral("Alert messages"),
+                         QStringLiteral("These are the unsolicited messages from the chiller."));
     txtAlert->setGeometry(PxX(45), PxY(15), PxX(4410), PxY(2115));
 
     // No move(): the window system places the window as it places any new one.

@@ -1,0 +1,46 @@
+#include "platform/LogBox.h"
+
+#include "platform/FixedFont.h"
+#include "platform/Text8.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+
+QPlainTextEdit* NewLogBox(QWidget* parent, const QString& name, const QString& accessibleName,
+                          const QString& toolTip) {
+    auto* box = new QPlainTextEdit(parent);
+    box->setObjectName(name);
+    box->setAccessibleName(accessibleName);
+    box->setToolTip(toolTip);
+    box->setReadOnly(true);
+    // Text is only ever appended; an undo history would grow with it for nothing.
+    box->setUndoRedoEnabled(false);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    box->setFont(FixedFont(9.75));
+    return box;
+}
+
+QString LogBoxDisplay(const QByteArray& text) {
+    QString display = Text8::ToDisplay(text);
+    display.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    display.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return display;
+}
+
+void AppendToLogBox(QPlainTextEdit* box, const QByteArray& logSoFar, const QByteArray& added) {
+    QByteArray shown = added;
+    if (logSoFar.endsWith('\r') && shown.startsWith('\n'))
+        shown.remove(0, 1);
+    QTextCursor end(box->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(LogBoxDisplay(shown));
+    box->setTextCursor(end);
+    // A longer line may bring in the horizontal scroll bar; lay it out now so the last line is not under it.
+    QCoreApplication::sendPostedEvents(box, QEvent::LayoutRequest);
+    box->ensureCursorVisible();
+}
