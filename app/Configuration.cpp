@@ -1,6 +1,6 @@
 #include "app/Configuration.h"
 
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/Prompter.h"
 #include "platform/Text8.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/AlarmCodes.h"
 #include "app/Configuration.h"
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "app/VersionNotes.h"
 #include "app/frmAbout.h"
 #include "app/frmComSelect.h"

@@ -1,7 +1,7 @@
 #include "app/frmComSelect.h"
 
 #include "app/MDIForm1.h"
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/PortMap.h"
 
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "app/DesktopHelpViewer.h"
 #include "app/HelpKeyFilter.h"
 #include "app/MDIForm1.h"
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "cycling/frmCycleLogging.h"
 #include "link/frmVirtualPanel.h"
 #include "platform/Clock.h"

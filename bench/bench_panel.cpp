@@ -5,7 +5,7 @@
 #include "SimProcess.h"
 #include "TestPlatform.h"
 
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "link/VirtualPanel.h"
 #include "platform/QtSerialPort.h"
 

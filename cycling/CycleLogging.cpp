@@ -1,6 +1,6 @@
 #include "cycling/CycleLogging.h"
 
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "platform/NumberText.h"
 #include "platform/Text8.h"
 

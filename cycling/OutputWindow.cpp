@@ -1,6 +1,6 @@
 #include "cycling/OutputWindow.h"
 
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "cycling/frmOutput.h"
 #include "platform/LogBox.h"
 #include "platform/NumberText.h"

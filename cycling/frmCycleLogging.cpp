@@ -3,7 +3,7 @@
 #include "ui_frmCycleLogging.h"
 
 #include "app/MDIForm1.h"
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "cycling/OutputWindow.h"
 #include "cycling/frmTemperatures.h"
 #include "link/AlertWindow.h"

@@ -1,6 +1,6 @@
 #include "link/AlertWindow.h"
 
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "link/frmAlert.h"
 #include "platform/LogBox.h"
 

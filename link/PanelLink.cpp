@@ -1,6 +1,6 @@
 #include "link/PanelLink.h"
 
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "link/ChillerPort.h"
 #include "link/ChillerProtocol.h"
 #include "platform/SerialPort.h"

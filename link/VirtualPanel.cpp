@@ -1,6 +1,6 @@
 #include "link/VirtualPanel.h"
 
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "link/ChillerProtocol.h"
 #include "platform/NumberText.h"
 #include "platform/Platform.h"

@@ -1,7 +1,7 @@
 #include "link/frmVirtualPanel.h"
 
 #include "app/MDIForm1.h"
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "link/AlertWindow.h"
 #include "platform/FixedFont.h"
 #include "platform/SvgPicture.h"

@@ -1,5 +1,5 @@
 #include "app/Configuration.h"
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 
 #include "TestPlatform.h"
 

@@ -1,5 +1,5 @@
 #include "app/MDIForm1.h"
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "app/VersionNotes.h"
 #include "app/frmComSelect.h"
 #include "platform/PortMap.h"

@@ -2,7 +2,7 @@
 // that follows "Show Output Window", "Show Alert Messages" and the Output window's "Continuous Update".
 #include "TestPlatform.h"
 
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "cycling/CycleLogging.h"
 
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "TestPlatform.h"
 
 #include "app/MDIForm1.h"
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "cycling/OutputWindow.h"
 #include "cycling/frmCycleLogging.h"
 #include "cycling/frmOutput.h"

@@ -1,4 +1,4 @@
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "cycling/OutputWindow.h"
 #include "cycling/frmOutput.h"
 #include "platform/Text8.h"

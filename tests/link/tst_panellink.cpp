@@ -1,7 +1,7 @@
 #include "FakeSerialPort.h"
 #include "TestPlatform.h"
 
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "link/PanelLink.h"
 
 #include <QSignalSpy>

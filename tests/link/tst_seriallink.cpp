@@ -3,7 +3,7 @@
 #include "SimProcess.h"
 #include "TestPlatform.h"
 
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "link/ChillerProtocol.h"
 #include "link/PanelLink.h"
 #include "platform/QtSerialPort.h"

@@ -3,7 +3,7 @@
 #include "FakeSerialPort.h"
 #include "TestPlatform.h"
 
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "link/VirtualPanel.h"
 
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "TestPlatform.h"
 
 #include "app/MDIForm1.h"
-#include "app/ProgramState.h"
+#include "platform/ProgramState.h"
 #include "link/AlertWindow.h"
 #include "link/frmAlert.h"
 #include "link/frmVirtualPanel.h"
