@@ -2,6 +2,7 @@
 
 #include "app/Help.h"
 #include "platform/Platform.h"
+#include "platform/ToolHost.h"
 
 #include <QMainWindow>
 
@@ -14,12 +15,11 @@ class QMenu;
 
 // The launch pad: the program's main window. Its menus lead to the COM port dialog, Save Defaults, the two
 // tools and the help windows. While a tool is open its Configure, Tools and Help menus are disabled.
-class MDIForm1 : public QMainWindow {
+class MDIForm1 : public QMainWindow, public ToolHost {
     Q_OBJECT
 public:
-    // Creates a tool window for the launch pad; the launch pad makes it an owned top-level window and shows
-    // it.
-    using ToolFactory = std::function<QWidget*(MDIForm1& owner)>;
+    // Creates a tool window for the launch pad, owned by the host's window; the launch pad shows it.
+    using ToolFactory = std::function<QWidget*(ToolHost& host)>;
 
     // The fixed caption; the port suffix is appended to it.
     static const QString Title;
@@ -32,15 +32,16 @@ public:
 
     void SetTools(ToolFactory virtualPanel, ToolFactory cycling);
 
-    // A tool's exit gives the menus and the focus back with these.
-    void EnableToolMenus();
-    void TakeFocus();
+    // What the tools have of the launch pad; a tool's exit gives the menus and the focus back with these.
+    ProgramState& State() const override { return state; }
+    const Platform& Seams() const override { return platform; }
+    QWidget* HostWindow() override { return this; }
+    void EnableToolMenus() override;
+    void TakeFocus() override;
 
     // The caption rebuilt from the fixed caption and the current port.
     void ShowPortInCaption();
 
-    ProgramState& State() const { return state; }
-    const Platform& Seams() const { return platform; }
     HelpLauncher& Help() { return help; }
 
     QMenu* mnuConfigure;

@@ -44,8 +44,8 @@ int main(int argc, char* argv[]) {
 
     ProgramState state;
     MDIForm1 launchPad(state, platform);
-    launchPad.SetTools([](MDIForm1& owner) -> QWidget* { return new frmVirtualPanel(owner); },
-                       [](MDIForm1& owner) -> QWidget* { return new frmCycleLogging(owner); });
+    launchPad.SetTools([](ToolHost& host) -> QWidget* { return new frmVirtualPanel(host); },
+                       [](ToolHost& host) -> QWidget* { return new frmCycleLogging(host); });
     // F1 opens the manual in every window, the message boxes of start-up included.
     HelpKeyFilter helpKeys(launchPad.Help(), &app);
 

@@ -3,6 +3,7 @@
 #include "cycling/CycleRunState.h"
 #include "cycling/CycleSettings.h"
 #include "platform/Platform.h"
+#include "platform/ReplyWait.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -73,6 +74,9 @@ public:
     CycleRunState& Run() { return run; }
     const CycleRunState& Run() const { return run; }
 
+    // Where the window's commands wait for the chiller's answer; Exit cancels it.
+    ReplyWait& Waits() { return replyWait; }
+
     QTimer tmrTemperatureClock; // the run clock
     QTimer tmrTimeOut;          // the 5000 ms reply time-out
 
@@ -84,4 +88,5 @@ private:
     CycleLoggingView& view;
     CycleSettings settings;
     CycleRunState run;
+    ReplyWait replyWait;
 };

@@ -2,16 +2,15 @@
 
 #include "ui_frmCycleLogging.h"
 
-#include "app/MDIForm1.h"
 #include "platform/ProgramState.h"
 #include "cycling/OutputWindow.h"
 #include "cycling/frmTemperatures.h"
 #include "link/AlertWindow.h"
 #include "platform/CheckValue.h"
 #include "platform/SvgPicture.h"
+#include "platform/ToolHost.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -70,9 +69,8 @@ const StatusPanel StatusBar2Start[4] = {
 
 } // namespace
 
-frmCycleLogging::frmCycleLogging(MDIForm1& owner)
-    : QWidget(&owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint), Owner(owner),
-      logic(owner.State(), owner.Seams(), *this) {
+frmCycleLogging::frmCycleLogging(ToolHost& host)
+    : ToolWindow(host, Qt::CustomizeWindowHint | Qt::WindowTitleHint), logic(host.State(), host.Seams(), *this) {
     Ui::frmCycleLogging ui;
     ui.setupUi(this);
 
@@ -180,26 +178,29 @@ frmCycleLogging::frmCycleLogging(MDIForm1& owner)
     connect(&Settings(), &CycleSettings::FormatChanged, this, &frmCycleLogging::ShowFormat);
 
     connect(cmdSetTemperatures, &QPushButton::clicked, this, &frmCycleLogging::cmdSetTemperatures_Click);
-    connect(cmdStop, &QPushButton::clicked, this, &frmCycleLogging::cmdStop_Click);
-    connect(cmdExit, &QPushButton::clicked, this, &frmCycleLogging::cmdExit_Click);
+    // Stop and Exit may come while the logic waits for the chiller; queued, they never delete the button
+    // under its own click.
+    connect(cmdStop, &QPushButton::clicked, this, &frmCycleLogging::cmdStop_Click, Qt::QueuedConnection);
+    connect(cmdExit, &QPushButton::clicked, this, &frmCycleLogging::cmdExit_Click, Qt::QueuedConnection);
 
     // Load. The companion windows exist before the logic's load, so they already show the defaults it sets.
-    setWindowTitle(QStringLiteral("Cycle/Logging") + PortSuffix(owner.State().ComPort));
+    setWindowTitle(QStringLiteral("Cycle/Logging") + PortSuffix(host.State().ComPort));
     Frame4->setEnabled(false);
     txtTimeInput->setEnabled(false);
     Label3->setEnabled(false);
     temperatures = new frmTemperatures(Settings(), this);
-    alert = new AlertWindow(this, owner.State());
+    alert = new AlertWindow(this, host.State());
     alert->Prepare();
-    output = new OutputWindow(this, owner.State(), [this] { return logic.Run().ShowOutput; });
+    output = new OutputWindow(this, host.State(), [this] { return logic.Run().ShowOutput; });
     connect(output, &OutputWindow::ContinuousUpdateChanged, &logic, &CycleLogging::chkUpdateOutput_Click);
-    connect(output, &OutputWindow::StopCyclingClicked, this, &frmCycleLogging::OutputStopCycling);
+    connect(output, &OutputWindow::StopCyclingClicked, this, &frmCycleLogging::OutputStopCycling,
+            Qt::QueuedConnection);
     logic.Load();
 
     // The window keeps the size its contents need: it has no border to drag and no maximise box.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     adjustSize();
-    if (const QScreen* where = owner.screen())
+    if (const QScreen* where = host.HostWindow()->screen())
         move(where->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 }
 
@@ -422,24 +423,24 @@ void frmCycleLogging::OutputStopCycling() {
     output->Unload();
 }
 
-void frmCycleLogging::closeEvent(QCloseEvent* event) {
-    if (Exiting)
-        event->accept();
-    else
-        event->ignore();
+void frmCycleLogging::cmdExit_Click() {
+    Exit();
 }
 
-void frmCycleLogging::cmdExit_Click() {
-    Exiting = true;
-    Owner.EnableToolMenus();
+void frmCycleLogging::ReleaseLink() {
+    // A wait for the chiller under this Exit ends now; its caller finds its run over.
+    logic.Waits().Cancel();
+}
+
+void frmCycleLogging::UnloadCompanions() {
     hide();
     alert->Unload();
     output->Unload();
     delete temperatures;
     temperatures = nullptr;
-    Owner.TakeFocus();
-    // Unloading ends the timers at once; the window itself goes when control is back in the event loop.
+}
+
+void frmCycleLogging::StopTimers() {
     logic.tmrTemperatureClock.stop();
     logic.tmrTimeOut.stop();
-    deleteLater();
 }

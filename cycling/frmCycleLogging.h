@@ -1,16 +1,13 @@
 #pragma once
 
 #include "cycling/CycleLogging.h"
-
-#include <QWidget>
+#include "platform/ToolWindow.h"
 
 #include <array>
 
 class AlertWindow;
-class MDIForm1;
 class OutputWindow;
 class QCheckBox;
-class QCloseEvent;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -23,12 +20,12 @@ class frmTemperatures;
 // the progress of a run in two status bars. Its controls are views of the logic's CycleSettings: a user's
 // change goes to the settings, and a change of the settings, from the user or from code, reaches the
 // controls and their effects. It is left only through Exit.
-class frmCycleLogging : public QWidget, public CycleLoggingView {
+class frmCycleLogging : public ToolWindow, public CycleLoggingView {
     Q_OBJECT
 public:
     // Loads the window for the launch pad: caption, Temperature Matrix and Alert window hidden, the logic's
     // load with the idle controls. The launch pad shows it.
-    explicit frmCycleLogging(MDIForm1& owner);
+    explicit frmCycleLogging(ToolHost& host);
     ~frmCycleLogging() override;
 
     CycleLogging& Logic() { return logic; }
@@ -89,8 +86,9 @@ public:
     std::array<QLabel*, 4> StatusBar2Panels;
 
 protected:
-    // The window has no close box; Alt+F4 and the like must not get round Exit.
-    void closeEvent(QCloseEvent* event) override;
+    void ReleaseLink() override;
+    void UnloadCompanions() override;
+    void StopTimers() override;
 
 private:
     QCheckBox* CheckBox(CycleSettings::CheckField field, int index) const;
@@ -106,10 +104,8 @@ private:
     void cmdExit_Click();
     void OutputStopCycling();
 
-    MDIForm1& Owner;
     CycleLogging logic;
     frmTemperatures* temperatures = nullptr;
     AlertWindow* alert = nullptr;
     OutputWindow* output = nullptr;
-    bool Exiting = false;
 };

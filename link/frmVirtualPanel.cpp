@@ -1,16 +1,15 @@
 #include "link/frmVirtualPanel.h"
 
-#include "app/MDIForm1.h"
 #include "platform/ProgramState.h"
 #include "link/AlertWindow.h"
 #include "platform/FixedFont.h"
 #include "platform/SvgPicture.h"
 #include "platform/Text8.h"
+#include "platform/ToolHost.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,10 +64,9 @@ void SetBackground(QWidget* widget, QPalette::ColorRole role, quint32 rgb) {
 
 } // namespace
 
-frmVirtualPanel::frmVirtualPanel(MDIForm1& owner)
-    : QWidget(&owner,
-              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint),
-      Owner(owner), panel(owner.State(), owner.Seams(), *this) {
+frmVirtualPanel::frmVirtualPanel(ToolHost& host)
+    : ToolWindow(host, Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint),
+      panel(host.State(), host.Seams(), *this) {
     setObjectName(QStringLiteral("frmVirtualPanel"));
     setFixedSize(PxX(9000), PxY(5715));
     InitPictures();
@@ -136,12 +134,13 @@ frmVirtualPanel::frmVirtualPanel(MDIForm1& owner)
     });
     connect(chkShowAlert, &QAbstractButton::toggled, this,
             [this](bool checked) { panel.chkShowAlert_Click(checked); });
-    connect(cmdExit, &QAbstractButton::clicked, this, &frmVirtualPanel::cmdExit_Click);
+    // Queued, so that Exit never deletes the button under its own click.
+    connect(cmdExit, &QAbstractButton::clicked, this, &frmVirtualPanel::cmdExit_Click, Qt::QueuedConnection);
 
     // Load, in its order: caption, the logic's defaults, then the Alert window hidden with its heading.
-    setWindowTitle(QStringLiteral("Glemo Vizevo") + PortSuffix(owner.State().ComPort));
+    setWindowTitle(QStringLiteral("Glemo Vizevo") + PortSuffix(host.State().ComPort));
     panel.Load();
-    alert = new AlertWindow(this, owner.State());
+    alert = new AlertWindow(this, host.State());
     alert->Prepare();
     PlaceCentred();
 }
@@ -158,7 +157,7 @@ QLabel* frmVirtualPanel::MakeLamp(const char* name, const QString& accessibleNam
 }
 
 void frmVirtualPanel::PlaceCentred() {
-    const QScreen* where = Owner.screen();
+    const QScreen* where = Host().HostWindow()->screen();
     if (!where)
         return;
     // The frame is not known before the window is mapped; the title bar's share is small enough to ignore.
@@ -202,22 +201,20 @@ void frmVirtualPanel::paintEvent(QPaintEvent*) {
     imgDisplay->render(&painter, QRectF(0, PxY(-240), PxX(9000), PxY(5955)));
 }
 
-void frmVirtualPanel::closeEvent(QCloseEvent* event) {
-    if (Exiting)
-        event->accept();
-    else
-        event->ignore();
+void frmVirtualPanel::cmdExit_Click() {
+    Exit();
 }
 
-void frmVirtualPanel::cmdExit_Click() {
-    Exiting = true;
+void frmVirtualPanel::ReleaseLink() {
     panel.ClosePort();
-    Owner.EnableToolMenus();
+}
+
+void frmVirtualPanel::UnloadCompanions() {
     alert->Unload();
     hide();
-    Owner.TakeFocus();
-    // Unloading ends the timers at once; the window itself goes when control is back in the event loop.
+}
+
+void frmVirtualPanel::StopTimers() {
     panel.tmr1second.stop();
     panel.tmrTimeOut.stop();
-    deleteLater();
 }

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "link/VirtualPanel.h"
+#include "platform/ToolWindow.h"
 #include "platform/Twips.h"
 
-#include <QWidget>
-
 class AlertWindow;
-class MDIForm1;
 class QAbstractButton;
 class QCheckBox;
-class QCloseEvent;
 class QLabel;
 class QLineEdit;
 class QPaintEvent;
@@ -18,11 +15,11 @@ class QSvgRenderer;
 
 // The Virtual Panel window: the chiller's front panel with its display lines, lamps and keys made live.
 // It shows what the logic tells it and passes its clicks on; it is left only through Exit.
-class frmVirtualPanel : public QWidget, public VirtualPanelView {
+class frmVirtualPanel : public ToolWindow, public VirtualPanelView {
     Q_OBJECT
 public:
     // Loads the panel for the launch pad: caption, logic, Alert window hidden. The launch pad shows it.
-    explicit frmVirtualPanel(MDIForm1& owner);
+    explicit frmVirtualPanel(ToolHost& host);
     ~frmVirtualPanel() override;
 
     VirtualPanel& Panel() { return panel; }
@@ -51,17 +48,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    // The window has no close box; Alt+F4 and the like must not get round Exit.
-    void closeEvent(QCloseEvent* event) override;
+    void ReleaseLink() override;
+    void UnloadCompanions() override;
+    void StopTimers() override;
 
 private:
     void cmdExit_Click();
     QLabel* MakeLamp(const char* name, const QString& accessibleName, int left, int top);
     void PlaceCentred();
 
-    MDIForm1& Owner;
     VirtualPanel panel;
     AlertWindow* alert;
     QSvgRenderer* imgDisplay;
-    bool Exiting = false;
 };

@@ -208,11 +208,11 @@ void tst_LaunchPad::openingATool() {
     MDIForm1 pad(f.state, f.test.platform);
     QList<QWidget*> opened;
     QList<bool> menusOffAtCreation;
-    const auto factory = [&](MDIForm1& owner) {
-        menusOffAtCreation.append(!owner.mnuTools->menuAction()->isEnabled() &&
-                                  !owner.mnuConfigure->menuAction()->isEnabled() &&
-                                  !owner.mnuHelp->menuAction()->isEnabled());
-        auto* tool = new QWidget(&owner, Qt::Window);
+    const auto factory = [&](ToolHost& host) {
+        menusOffAtCreation.append(!pad.mnuTools->menuAction()->isEnabled() &&
+                                  !pad.mnuConfigure->menuAction()->isEnabled() &&
+                                  !pad.mnuHelp->menuAction()->isEnabled());
+        auto* tool = new QWidget(host.HostWindow(), Qt::Window);
         tool->setObjectName(opened.isEmpty() ? QStringLiteral("firstTool") : QStringLiteral("secondTool"));
         opened.append(tool);
         return tool;
@@ -272,7 +272,7 @@ void tst_LaunchPad::openingATool() {
 void tst_LaunchPad::closingEndsTheProgramWithAToolOpen() {
     Fixture f;
     MDIForm1 pad(f.state, f.test.platform);
-    pad.SetTools([](MDIForm1& owner) { return new StubbornTool(&owner); }, nullptr);
+    pad.SetTools([](ToolHost& host) { return new StubbornTool(host.HostWindow()); }, nullptr);
     pad.Load();
     pad.show();
     pad.mnuVirtualPanel->trigger();

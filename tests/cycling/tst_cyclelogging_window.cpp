@@ -41,7 +41,13 @@ void QuietRaise(QtMsgType type, const QMessageLogContext& context, const QString
         DefaultHandler(type, context, message);
 }
 
+// Stop, Stop Cycling and Exit act queued, after the click's own handling.
+void DeliverQueuedClicks() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
 void DeleteClosedWindows() {
+    DeliverQueuedClicks(); // Exit asks for the window's deletion queued as well
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -51,7 +57,7 @@ struct Fixture {
         state.ComPort = port;
         test.platform.Locale = locale;
         pad = std::make_unique<MDIForm1>(state, test.platform);
-        pad->SetTools(nullptr, [](MDIForm1& owner) -> QWidget* { return new frmCycleLogging(owner); });
+        pad->SetTools(nullptr, [](ToolHost& host) -> QWidget* { return new frmCycleLogging(host); });
         pad->show();
     }
     frmCycleLogging* Open() {
@@ -624,6 +630,7 @@ void tst_CycleLoggingWindow::exitAndReopenGivesDefaults() {
 
     QPointer<frmCycleLogging> closing = window;
     window->cmdExit->click();
+    DeliverQueuedClicks();
     QVERIFY(!closing->isVisible());
     QVERIFY(!matrix);
     QVERIFY(!alert);

@@ -62,7 +62,7 @@ struct Fixture {
 
     void OpenPanel() {
         pad = std::make_unique<MDIForm1>(state, test.platform);
-        pad->SetTools([](MDIForm1& owner) -> QWidget* { return new frmVirtualPanel(owner); }, nullptr);
+        pad->SetTools([](ToolHost& host) -> QWidget* { return new frmVirtualPanel(host); }, nullptr);
         pad->Load(); // the prompter answers the configuration box
         pad->show();
         pad->mnuVirtualPanel->trigger();
@@ -217,6 +217,8 @@ private slots:
         QVERIFY(f.SwitchOn());
         QVERIFY(w.Panel().Link().PortOpen());
         QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+        // Exit acts queued, after the click's own handling.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QVERIFY(!w.Panel().Link().PortOpen());
         QVERIFY(!w.Panel().tmr1second.isActive());
         QVERIFY(!w.isVisible());

@@ -1,0 +1,28 @@
+#include "platform/ToolWindow.h"
+
+#include "platform/ReplyWait.h"
+#include "platform/ToolHost.h"
+
+#include <QCloseEvent>
+
+ToolWindow::ToolWindow(ToolHost& host, Qt::WindowFlags flags)
+    : QWidget(host.HostWindow(), flags | Qt::Window), host(host) {}
+
+void ToolWindow::Exit() {
+    if (exiting)
+        return;
+    exiting = true;
+    ReleaseLink();
+    host.EnableToolMenus();
+    UnloadCompanions();
+    host.TakeFocus();
+    StopTimers();
+    ReplyWait::WhenNoWait(this, [this] { deleteLater(); });
+}
+
+void ToolWindow::closeEvent(QCloseEvent* event) {
+    if (exiting)
+        event->accept();
+    else
+        event->ignore();
+}
