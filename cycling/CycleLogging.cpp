@@ -53,6 +53,9 @@ StatusBarPanels StatusBarTexts(const CycleSettings& settings, const CycleRunStat
 CycleLogging::CycleLogging(ProgramState& state, const Platform& platform, CycleLoggingView& view,
                            QObject* parent)
     : QObject(parent), state(state), platform(platform), view(view) {
+    // The timers that pace the line keep to the millisecond; a coarse timer may fire 5 % late.
+    tmrTemperatureClock.setTimerType(Qt::PreciseTimer);
+    tmrTimeOut.setTimerType(Qt::PreciseTimer);
     tmrTimeOut.setInterval(5000);
     // Connected before any window, so the run state has followed a check before a view reacts to it.
     connect(&settings, &CycleSettings::CheckChanged, this, &CycleLogging::OnCheckChanged);

@@ -8,6 +8,8 @@
 PanelLink::PanelLink(ProgramState& state, std::unique_ptr<SerialPort> port, Prompter& prompter,
                      QObject* parent)
     : QObject(parent), state(state), MSComm1(std::move(port)), prompter(prompter) {
+    // The timers that pace the line keep to the millisecond; a coarse timer may fire 5 % late.
+    tmrTimeOut.setTimerType(Qt::PreciseTimer);
     tmrTimeOut.setInterval(5000);
     connect(MSComm1.get(), &SerialPort::OnComm, this, &PanelLink::Reception);
     connect(MSComm1.get(), &SerialPort::Failed, this, &PanelLink::PortFailed);

@@ -15,6 +15,7 @@ VirtualPanel::VirtualPanel(ProgramState& state, const Platform& platform, Virtua
                            QObject* parent)
     : QObject(parent), state(state), prompter(*platform.prompter), view(view),
       MSComm1(state, platform.NewSerialPort(), *platform.prompter), tmrTimeOut(MSComm1.tmrTimeOut) {
+    tmr1second.setTimerType(Qt::PreciseTimer);
     tmr1second.setInterval(500);
     MSComm1.CommsEnabled = [this] { return this->view.CommsChecked(); };
     MSComm1.HandlePanelReply = [this] { HandlePanelReply(); };

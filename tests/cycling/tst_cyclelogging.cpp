@@ -122,6 +122,9 @@ void tst_CycleLogging::loadGivesRunStateOfLoad() {
     QVERIFY(!fresh.logic->tmrTemperatureClock.isActive());
     QVERIFY(!fresh.logic->tmrTimeOut.isActive());
     QCOMPARE(fresh.logic->tmrTimeOut.interval(), 5000);
+    // The clock and the time-out pace the run to the millisecond; a coarse timer may fire 5 % late.
+    QCOMPARE(fresh.logic->tmrTemperatureClock.timerType(), Qt::PreciseTimer);
+    QCOMPARE(fresh.logic->tmrTimeOut.timerType(), Qt::PreciseTimer);
     QCOMPARE(fresh.view.runControls, QList<bool>{false});
 
     // Every field the load names goes back, whatever it held; the monitor-mode switch checks the steps again.

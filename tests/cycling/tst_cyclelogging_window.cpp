@@ -187,6 +187,7 @@ private slots:
     void runOperationsReachTheirWindows();
     void exitAndReopenGivesDefaults();
     void leftOnlyByExit();
+    void exitInsideAWait();
 };
 
 void tst_CycleLoggingWindow::loadCaptionAndCompanions() {
@@ -671,6 +672,27 @@ void tst_CycleLoggingWindow::leftOnlyByExit() {
     QVERIFY(!f.pad->mnuTools->menuAction()->isEnabled());
 
     window->cmdExit->click();
+    DeleteClosedWindows();
+    QVERIFY(!window);
+}
+
+void tst_CycleLoggingWindow::exitInsideAWait() {
+    // Exit clicked while the window's logic waits for the chiller: the wait ends as cancelled, the window is
+    // left at once (hidden, menus back) but deleted only after the wait has returned to its caller.
+    Fixture f;
+    QPointer<frmCycleLogging> window = f.Open();
+    QList<bool> aliveInWait;
+    QTimer::singleShot(0, window, [&] {
+        window->cmdExit->click();
+        // The queued Exit runs inside the wait; the check after it sees its effect.
+        QTimer::singleShot(0, f.pad.get(), [&] { aliveInWait.append(!window.isNull() && !window->isVisible()); });
+    });
+    const ReplyWait::Outcome outcome = window->Logic().Waits().Wait([] { return false; });
+    QCOMPARE(outcome, ReplyWait::Outcome::Cancelled);
+    QCOMPARE(aliveInWait, QList<bool>{true});
+    QVERIFY(window); // the caller may still use its window when the wait returns
+    for (QMenu* menu : {f.pad->mnuConfigure, f.pad->mnuTools, f.pad->mnuHelp})
+        QVERIFY(menu->menuAction()->isEnabled());
     DeleteClosedWindows();
     QVERIFY(!window);
 }

@@ -142,6 +142,9 @@ private slots:
         QVERIFY(!f.panel->AlarmOn && !f.panel->ShowAlert);
         QCOMPARE(f.panel->tmr1second.interval(), 500);
         QCOMPARE(f.panel->tmrTimeOut.interval(), 5000);
+        // The poll and the time-out keep to the millisecond; a coarse timer splits the poll period.
+        QCOMPARE(f.panel->tmr1second.timerType(), Qt::PreciseTimer);
+        QCOMPARE(f.panel->tmrTimeOut.timerType(), Qt::PreciseTimer);
         QVERIFY(!f.panel->tmr1second.isActive());
         QVERIFY(!f.panel->tmrTimeOut.isActive());
         QVERIFY(!f.port->open);
