@@ -1,8 +1,6 @@
 #include "app/MDIForm1.h"
 #include "platform/ProgramState.h"
-#include "app/VersionNotes.h"
 #include "app/frmComSelect.h"
-#include "platform/PortMap.h"
 
 #include "TestPlatform.h"
 
@@ -124,8 +122,7 @@ void tst_LaunchPad::startUp() {
     QCOMPARE(f.prompter.windowVisible, QList<bool>{false});
     QCOMPARE(f.prompter.captions, QStringList{Title});
     QCOMPARE(f.prompter.notes.size(), 1);
-    QCOMPARE(f.prompter.notes[0], BuildVersionNotes());
-    QVERIFY(f.prompter.notes[0].startsWith("\r\n"));
+    QVERIFY(f.prompter.notes[0].startsWith("\r\n*** PRESS THE F1 KEY TO VIEW THE USERS MANUAL ***\r\n"));
 
     QCOMPARE(pad.windowTitle(), caption);
     QCOMPARE(f.state.ComPort, qint16(caption.right(1).toInt()));
@@ -306,6 +303,8 @@ void tst_LaunchPad::comPortDialog() {
     QFETCH(bool, captionRebuilt);
 
     Fixture f;
+    // Beside each port the dialog names its device: the default one, or the one ports.ini maps it to.
+    QVERIFY(WriteAll(f.test.folder.filePath(QStringLiteral("ports.ini")), "COM2=/dev/serial/by-id/usb chiller\n"));
     MDIForm1 pad(f.state, f.test.platform);
     pad.Load();
     pad.show();
@@ -360,10 +359,7 @@ void tst_LaunchPad::comPortDialog() {
     QCOMPARE(seen.tips,
              (QStringList{"Select Com 1 as communications port", "Select Com 2 as communications port",
                           "Select Com 3 as communications port", "Select Com 4 as communications port"}));
-    QStringList devices;
-    for (int n = 1; n <= 4; ++n)
-        devices.append(PortDevice(n, f.test.folder.path()));
-    QCOMPARE(seen.devices, devices);
+    QCOMPARE(seen.devices, (QStringList{"/dev/ttyS0", "/dev/serial/by-id/usb chiller", "/dev/ttyS2", "/dev/ttyS3"}));
     QVERIFY(!seen.deviceNames.contains(QString()));
     QVERIFY(seen.buttonsPlain);
 
