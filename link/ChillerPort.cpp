@@ -15,10 +15,19 @@ QString PortName(const SerialPort& port, int comPort) {
 
 namespace ChillerPort {
 
+LineSettings Line() {
+    LineSettings line;
+    line.baudRate = 9600;
+    line.parity = LineSettings::Parity::None;
+    line.dataBits = 8;
+    line.stopBits = LineSettings::StopBits::One;
+    line.flowControl = LineSettings::FlowControl::RtsCtsXonXoff;
+    return line;
+}
+
 bool Open(SerialPort& port, int comPort) {
     port.SetCommPort(comPort);
-    port.SetSettings(QStringLiteral("9600,N,8,1"));
-    port.SetHandshaking(SerialPort::RtsCtsXonXoff);
+    port.SetLineSettings(Line());
     port.SetInputLen(0);
     return port.SetPortOpen(true);
 }

@@ -36,49 +36,40 @@ QString QtSerialPort::DeviceName() const {
     return PortDevice(commPort, programFolder);
 }
 
-void QtSerialPort::SetSettings(const QString& value) {
+void QtSerialPort::SetLineSettings(const LineSettings& value) {
     settings = value;
     if (port.isOpen())
         ApplyLineSettings();
 }
 
-void QtSerialPort::SetHandshaking(int value) {
-    handshaking = value;
-    if (port.isOpen())
-        ApplyLineSettings();
-}
-
-// Settings text "baud,parity,data bits,stop bits", e.g. "9600,N,8,1".
 void QtSerialPort::ApplyLineSettings() {
-    const QStringList parts = settings.split(QLatin1Char(','));
-    const auto part = [&parts](int i) { return i < parts.size() ? parts[i].trimmed() : QString(); };
+    using Parity = LineSettings::Parity;
+    using StopBits = LineSettings::StopBits;
+    using FlowControl = LineSettings::FlowControl;
 
-    port.setBaudRate(part(0).toInt() > 0 ? part(0).toInt() : 9600);
-
-    const QString parity = part(1).toUpper();
-    port.setParity(parity == QLatin1String("E")   ? QSerialPort::EvenParity
-                   : parity == QLatin1String("O") ? QSerialPort::OddParity
-                   : parity == QLatin1String("M") ? QSerialPort::MarkParity
-                   : parity == QLatin1String("S") ? QSerialPort::SpaceParity
-                                                  : QSerialPort::NoParity);
-
-    const int dataBits = part(2).toInt();
-    port.setDataBits(dataBits >= 5 && dataBits <= 8 ? QSerialPort::DataBits(dataBits) : QSerialPort::Data8);
-
-    const QString stop = part(3);
-    port.setStopBits(stop == QLatin1String("2")     ? QSerialPort::TwoStop
-                     : stop == QLatin1String("1.5") ? QSerialPort::OneAndHalfStop
-                                                    : QSerialPort::OneStop);
-
-    port.setFlowControl(handshaking == RtsCts || handshaking == RtsCtsXonXoff ? QSerialPort::HardwareControl
-                        : handshaking == XonXoff                              ? QSerialPort::SoftwareControl
-                                                                              : QSerialPort::NoFlowControl);
+    port.setBaudRate(settings.baudRate);
+    port.setParity(settings.parity == Parity::Even    ? QSerialPort::EvenParity
+                   : settings.parity == Parity::Odd   ? QSerialPort::OddParity
+                   : settings.parity == Parity::Mark  ? QSerialPort::MarkParity
+                   : settings.parity == Parity::Space ? QSerialPort::SpaceParity
+                                                      : QSerialPort::NoParity);
+    port.setDataBits(settings.dataBits >= 5 && settings.dataBits <= 8
+                         ? QSerialPort::DataBits(settings.dataBits)
+                         : QSerialPort::Data8);
+    port.setStopBits(settings.stopBits == StopBits::Two          ? QSerialPort::TwoStop
+                     : settings.stopBits == StopBits::OneAndHalf ? QSerialPort::OneAndHalfStop
+                                                                 : QSerialPort::OneStop);
+    port.setFlowControl(settings.flowControl == FlowControl::RtsCts ||
+                                settings.flowControl == FlowControl::RtsCtsXonXoff
+                            ? QSerialPort::HardwareControl
+                        : settings.flowControl == FlowControl::XonXoff ? QSerialPort::SoftwareControl
+                                                                       : QSerialPort::NoFlowControl);
     ApplySoftwareFlowControl();
 }
 
 void QtSerialPort::ApplySoftwareFlowControl() {
 #ifdef Q_OS_UNIX
-    if (!port.isOpen() || handshaking != RtsCtsXonXoff)
+    if (!port.isOpen() || settings.flowControl != LineSettings::FlowControl::RtsCtsXonXoff)
         return;
     termios tio{};
     if (::tcgetattr(port.handle(), &tio) != 0)
@@ -109,9 +100,17 @@ bool QtSerialPort::SetPortOpen(bool open) {
     return true;
 }
 
-void QtSerialPort::Output(const QByteArray& bytes) {
-    if (port.isOpen() && !failing)
-        port.write(bytes);
+bool QtSerialPort::Output(const QByteArray& bytes) {
+    if (!port.isOpen() || failing)
+        return false; // LastError() holds the failure that is closing it
+    // Qt only buffers a write; handing it to the system now makes a dead line show up here and not later.
+    if (port.write(bytes) != bytes.size()) {
+        if (!failing)
+            lastError = port.errorString();
+        return false;
+    }
+    port.flush();
+    return !failing;
 }
 
 QByteArray QtSerialPort::Input() {

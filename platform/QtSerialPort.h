@@ -14,12 +14,11 @@ public:
 
     void SetCommPort(int port) override;
     int CommPort() const override { return commPort; }
-    void SetSettings(const QString& value) override;
-    void SetHandshaking(int value) override;
+    void SetLineSettings(const LineSettings& value) override;
     void SetInputLen(int value) override { inputLen = value; }
     bool PortOpen() const override { return port.isOpen(); }
     bool SetPortOpen(bool open) override;
-    void Output(const QByteArray& bytes) override;
+    [[nodiscard]] bool Output(const QByteArray& bytes) override;
     QByteArray Input() override;
     QString DeviceName() const override;
     QString LastError() const override { return lastError; }
@@ -32,8 +31,7 @@ private:
     QSerialPort port;
     QString programFolder;
     int commPort = 1;
-    QString settings = QStringLiteral("9600,N,8,1");
-    int handshaking = NoHandshake;
+    LineSettings settings;
     int inputLen = 0;
     QString lastError;
     bool failing = false; // a failure while open is being reported; further errors of it are ignored

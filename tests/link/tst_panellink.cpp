@@ -1,8 +1,8 @@
 #include "FakeSerialPort.h"
 #include "TestPlatform.h"
 
-#include "platform/ProgramState.h"
 #include "link/PanelLink.h"
+#include "platform/ProgramState.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -30,8 +30,11 @@ private slots:
         f.state.ComPort = 3;
         QVERIFY(f.link.OpenPort(f.state.ComPort));
         QCOMPARE(f.port->commPort, 3);
-        QCOMPARE(f.port->settings, QStringLiteral("9600,N,8,1"));
-        QCOMPARE(f.port->handshaking, 3);
+        QCOMPARE(f.port->settings.baudRate, 9600);
+        QCOMPARE(f.port->settings.parity, LineSettings::Parity::None);
+        QCOMPARE(f.port->settings.dataBits, 8);
+        QCOMPARE(f.port->settings.stopBits, LineSettings::StopBits::One);
+        QCOMPARE(f.port->settings.flowControl, LineSettings::FlowControl::RtsCtsXonXoff);
         QCOMPARE(f.port->inputLen, 0);
         QVERIFY(f.port->open);
 
@@ -117,6 +120,34 @@ private slots:
         QCOMPARE(box.title, QStringLiteral("COM PORT ERROR"));
         QVERIFY(
             box.text.startsWith(QStringLiteral("Cannot open COM2 (/dev/fake2):\r\nPermission denied\r\n")));
+        QCOMPARE(box.icon, Prompter::Icon::Exclamation);
+    }
+
+    void aFailedWriteIsReportedOnceAndSwitchesOff_data() {
+        QTest::addColumn<bool>("alreadyOpen");
+        QTest::newRow("the first command, which opens the port") << false;
+        QTest::newRow("a command on the open port") << true;
+    }
+    void aFailedWriteIsReportedOnceAndSwitchesOff() {
+        QFETCH(bool, alreadyOpen);
+        Fixture f;
+        if (alreadyOpen)
+            f.link.SendCommand("X@;", 1);
+        const QList<QByteArray> before = f.port->written;
+        f.port->failOutput = true;
+        f.port->lastError = QStringLiteral("Input/output error");
+        QSignalSpy lost(&f.link, &PanelLink::CommsLost);
+        f.link.SendCommand("XA;", 1);
+        QCOMPARE(f.port->written, before);
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!f.link.PortOpen());
+        QVERIFY(!f.link.tmrTimeOut.isActive());
+        QCOMPARE(f.test.prompter.boxes.size(), 1);
+        const auto& box = f.test.prompter.boxes.first();
+        QCOMPARE(box.title, QStringLiteral("COM PORT ERROR"));
+        QVERIFY2(box.text.startsWith(QStringLiteral(
+                     "COM1 (/dev/fake1) stopped working and has been closed:\r\nInput/output error")),
+                 qPrintable(box.text));
         QCOMPARE(box.icon, Prompter::Icon::Exclamation);
     }
 

@@ -3,9 +3,10 @@
 #include "SimProcess.h"
 #include "TestPlatform.h"
 
-#include "platform/ProgramState.h"
+#include "link/ChillerPort.h"
 #include "link/ChillerProtocol.h"
 #include "link/PanelLink.h"
+#include "platform/ProgramState.h"
 #include "platform/QtSerialPort.h"
 
 #include <QDir>
@@ -95,12 +96,11 @@ private slots:
         QtSerialPort port(test.folder.path());
         port.SetCommPort(4);
         QCOMPARE(port.DeviceName(), QString::fromLocal8Bit(ptsname(master)));
-        port.SetSettings(QStringLiteral("9600,N,8,1"));
-        port.SetHandshaking(SerialPort::RtsCtsXonXoff);
+        port.SetLineSettings(ChillerPort::Line());
         QVERIFY2(port.SetPortOpen(true), qPrintable(port.LastError()));
 
         const QByteArray all = AllBytesButXonXoff();
-        port.Output(all);
+        QVERIFY2(port.Output(all), qPrintable(port.LastError()));
         QByteArray seen;
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
@@ -200,6 +200,39 @@ private slots:
         QVERIFY2(
             test.prompter.boxes.first().text.startsWith(QStringLiteral("Cannot open COM2 (%1):").arg(device)),
             qPrintable(test.prompter.boxes.first().text));
+    }
+
+    void aWriteToADeadLineIsReportedOnce() {
+        // The line dies unnoticed (no event has run since): the write itself finds out, and the port's own
+        // report of the same failure must not add a second message.
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            QSKIP("no pseudo-terminal on this machine");
+        TestPlatform test;
+        const QString device = QString::fromLocal8Bit(ptsname(master));
+        MapPort(test.folder.path(), 1, device);
+        ProgramState state;
+        PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()), test.prompter);
+        QSignalSpy lost(&link, &PanelLink::CommsLost);
+        QVERIFY(link.OpenPort(1));
+        ::close(master);
+
+        link.SendCommand(ChillerProtocol::PollCommand(), 1);
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!link.PortOpen());
+        QVERIFY(!link.tmrTimeOut.isActive());
+        QCOMPARE(test.prompter.boxes.size(), 1);
+        QVERIFY2(test.prompter.boxes.first().text.startsWith(
+                     QStringLiteral("COM1 (%1) stopped working and has been closed:").arg(device)),
+                 qPrintable(test.prompter.boxes.first().text));
+
+        // Whatever the port had queued about the failure has run once this later event arrives.
+        bool later = false;
+        QMetaObject::invokeMethod(
+            &link, [&later] { later = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(later);
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(test.prompter.boxes.size(), 1);
     }
 
     void aHungUpLineIsClosedReportedOnceAndLeftIdle() {

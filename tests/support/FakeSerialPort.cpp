@@ -13,6 +13,18 @@ bool FakeSerialPort::SetPortOpen(bool value) {
     return true;
 }
 
+bool FakeSerialPort::Output(const QByteArray& bytes) {
+    if (!open)
+        return false;
+    if (failOutput) {
+        if (lastError.isEmpty())
+            lastError = QStringLiteral("Input/output error");
+        return false;
+    }
+    written.append(bytes);
+    return true;
+}
+
 QByteArray FakeSerialPort::Input() {
     QByteArray bytes;
     bytes.swap(pending);

@@ -12,12 +12,11 @@ public:
 
     void SetCommPort(int port) override { commPort = port; }
     int CommPort() const override { return commPort; }
-    void SetSettings(const QString& value) override { settings = value; }
-    void SetHandshaking(int value) override { handshaking = value; }
+    void SetLineSettings(const LineSettings& value) override { settings = value; }
     void SetInputLen(int value) override { inputLen = value; }
     bool PortOpen() const override { return open; }
     bool SetPortOpen(bool value) override;
-    void Output(const QByteArray& bytes) override { written.append(bytes); }
+    [[nodiscard]] bool Output(const QByteArray& bytes) override;
     QByteArray Input() override;
     QString DeviceName() const override { return QStringLiteral("/dev/fake%1").arg(commPort); }
     QString LastError() const override { return lastError; }
@@ -28,14 +27,14 @@ public:
     void Fail(const QString& reason);
 
     int commPort = 0;
-    QString settings;
-    int handshaking = -1;
+    LineSettings settings;
     int inputLen = -1;
     bool open = false;
     bool refuseOpen = false; // the next opens fail with lastError
+    bool failOutput = false; // writes fail as on a dead line, with lastError
     QString lastError;
     int openCount = 0;
     int closeCount = 0;
-    QList<QByteArray> written; // one entry per Output call
+    QList<QByteArray> written; // one entry per successful Output call
     QByteArray pending;
 };
