@@ -8,6 +8,8 @@
 #include <termios.h>
 #endif
 
+Q_LOGGING_CATEGORY(LinkTrace, "glemo.link", QtInfoMsg)
+
 QtSerialPort::QtSerialPort(const QString& programFolder, QObject* parent)
     : SerialPort(parent), programFolder(programFolder) {
     // Queued: Qt raises no readyRead while a slot of it still runs, and a reception handler may wait for the
@@ -90,7 +92,8 @@ bool QtSerialPort::SetPortOpen(bool open) {
         return true;
     failing = false;
     lastError.clear();
-    port.setPortName(DeviceName());
+    openedDevice = DeviceName();
+    port.setPortName(openedDevice);
     if (!port.open(QIODevice::ReadWrite)) {
         lastError = port.errorString();
         port.clearError();
@@ -101,22 +104,41 @@ bool QtSerialPort::SetPortOpen(bool open) {
 }
 
 bool QtSerialPort::Output(const QByteArray& bytes) {
-    if (!port.isOpen() || failing)
+    if (!port.isOpen() || failing) {
+        Trace(">", bytes, port.isOpen() ? lastError : QStringLiteral("the port is closed"));
         return false; // LastError() holds the failure that is closing it
+    }
     // Qt only buffers a write; handing it to the system now makes a dead line show up here and not later.
     if (port.write(bytes) != bytes.size()) {
         if (!failing)
             lastError = port.errorString();
+        Trace(">", bytes, lastError);
         return false;
     }
     port.flush();
+    Trace(">", bytes, failing ? lastError : QString());
     return !failing;
 }
 
 QByteArray QtSerialPort::Input() {
     if (!port.isOpen())
         return {};
-    return inputLen > 0 ? port.read(inputLen) : port.readAll();
+    const QByteArray bytes = inputLen > 0 ? port.read(inputLen) : port.readAll();
+    if (!bytes.isEmpty())
+        Trace("<", bytes);
+    return bytes;
+}
+
+void QtSerialPort::Trace(const char* direction, const QByteArray& bytes, const QString& failure) const {
+    if (!LinkTrace().isDebugEnabled())
+        return;
+    QString line =
+        QStringLiteral("COM%1 (%2) %3 %4")
+            .arg(commPort)
+            .arg(openedDevice, QLatin1String(direction), QString::fromLatin1(bytes.toHex(' ').toUpper()));
+    if (!failure.isEmpty())
+        line += QStringLiteral(" (not written: %1)").arg(failure);
+    qCDebug(LinkTrace).noquote() << line;
 }
 
 void QtSerialPort::HandleError(QSerialPort::SerialPortError error) {

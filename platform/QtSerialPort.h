@@ -2,7 +2,12 @@
 
 #include "platform/SerialPort.h"
 
+#include <QLoggingCategory>
 #include <QSerialPort>
+
+// A hex trace of every byte sent (">") and received ("<"), off by default:
+// QT_LOGGING_RULES="glemo.link.debug=true" turns it on.
+Q_DECLARE_LOGGING_CATEGORY(LinkTrace)
 
 // The serial port of this machine. Flow control "RTS/CTS with XON/XOFF" is not offered by Qt as one mode, so
 // the software half is set on the native handle and set again whenever Qt rewrites the line settings.
@@ -27,10 +32,12 @@ private:
     void ApplyLineSettings();
     void ApplySoftwareFlowControl();
     void HandleError(QSerialPort::SerialPortError error);
+    void Trace(const char* direction, const QByteArray& bytes, const QString& failure = {}) const;
 
     QSerialPort port;
     QString programFolder;
     int commPort = 1;
+    QString openedDevice; // the device of the open port, for the trace
     LineSettings settings;
     int inputLen = 0;
     QString lastError;

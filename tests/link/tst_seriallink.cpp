@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +38,29 @@ void MapPort(const QString& folder, int port, const QString& device) {
     QVERIFY(ini.open(QIODevice::Append));
     ini.write(QStringLiteral("COM%1=%2\n").arg(port).arg(device).toLocal8Bit());
 }
+
+// The messages of the serial trace while a test runs, in order.
+QStringList* traceLines = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void CollectTrace(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (traceLines && context.category && QByteArray(context.category) == "glemo.link")
+        traceLines->append(message);
+    else if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+struct TraceCollector {
+    explicit TraceCollector(QStringList& lines) {
+        traceLines = &lines;
+        previousHandler = qInstallMessageHandler(CollectTrace);
+    }
+    ~TraceCollector() {
+        qInstallMessageHandler(previousHandler);
+        traceLines = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+};
 
 double CpuSeconds() {
     rusage usage{};
@@ -121,6 +145,46 @@ private slots:
         QVERIFY(tio.c_iflag & IXON);
         QVERIFY(tio.c_iflag & IXOFF);
         ::close(slave);
+        port.SetPortOpen(false);
+        ::close(master);
+    }
+
+    void theLineIsTracedInHex() {
+        if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+            QVERIFY(!LinkTrace().isDebugEnabled()); // off unless asked for
+        QCOMPARE(QByteArray(LinkTrace().categoryName()), QByteArray("glemo.link"));
+
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            QSKIP("no pseudo-terminal on this machine");
+        termios raw{};
+        tcgetattr(master, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(master, TCSANOW, &raw);
+        TestPlatform test;
+        const QString device = QString::fromLocal8Bit(ptsname(master));
+        MapPort(test.folder.path(), 3, device);
+
+        QStringList trace;
+        TraceCollector collector(trace);
+        QLoggingCategory::setFilterRules(QStringLiteral("glemo.link.debug=true"));
+        QtSerialPort port(test.folder.path());
+        port.SetCommPort(3);
+        QVERIFY2(port.SetPortOpen(true), qPrintable(port.LastError()));
+        QSignalSpy received(&port, &SerialPort::OnComm);
+
+        QVERIFY(port.Output("X@;"));
+        QCOMPARE(::write(master, "OK\r\n\xDF", 5), ssize_t(5));
+        QVERIFY(received.wait(5000));
+        QByteArray input = port.Input();
+        QTRY_VERIFY_WITH_TIMEOUT((input += port.Input()).size() >= 5, 5000);
+        QCOMPARE(input, QByteArray("OK\r\n\xDF"));
+
+        const QString prefix = QStringLiteral("COM3 (%1) ").arg(device);
+        QVERIFY(trace.size() >= 2);
+        QCOMPARE(trace.first(), prefix + QStringLiteral("> 58 40 3B"));
+        QCOMPARE(trace.mid(1).join(QLatin1Char(' ')).remove(prefix + QStringLiteral("< ")),
+                 QStringLiteral("4F 4B 0D 0A DF"));
         port.SetPortOpen(false);
         ::close(master);
     }
