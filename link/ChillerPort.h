@@ -16,6 +16,8 @@ LineSettings Line();
 // Sets CommPort, the chiller's line and InputLen 0, then opens.
 bool Open(SerialPort& port, int comPort);
 
+// The words suit the port's LastErrorKind(): no such device, no permission (and how to get it), in use,
+// disconnected.
 void ReportOpenFailure(const SerialPort& port, int comPort, Prompter& prompter);
 void ReportFailure(const SerialPort& port, int comPort, const QString& reason, Prompter& prompter);
 

@@ -2,13 +2,54 @@
 
 #include "platform/PortMap.h"
 
+#include <QFile>
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 #endif
 
 Q_LOGGING_CATEGORY(LinkTrace, "glemo.link", QtInfoMsg)
+
+namespace {
+
+SerialPort::ErrorKind OpenErrorKind(QSerialPort::SerialPortError error, const QString& device) {
+    using Kind = SerialPort::ErrorKind;
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return Kind::NotFound;
+    case QSerialPort::PermissionError: {
+#ifdef Q_OS_UNIX
+        // Qt gives one code for "no access" and "in use" (busy, or locked by another program).
+        if (::faccessat(AT_FDCWD, QFile::encodeName(device).constData(), R_OK | W_OK, AT_EACCESS) == 0)
+            return Kind::Busy;
+        return errno == EACCES || errno == EPERM ? Kind::Permission : Kind::Other;
+#else
+        Q_UNUSED(device);
+        return Kind::Busy;
+#endif
+    }
+    default:
+        return Kind::Other;
+    }
+}
+
+SerialPort::ErrorKind FailureKind(QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::UnsupportedOperationError: // an unplugged adapter answers its ioctls so
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::DeviceNotFoundError:
+        return SerialPort::ErrorKind::Disconnected;
+    default:
+        return SerialPort::ErrorKind::Other;
+    }
+}
+
+} // namespace
 
 QtSerialPort::QtSerialPort(const QString& programFolder, QObject* parent)
     : SerialPort(parent), programFolder(programFolder) {
@@ -92,10 +133,12 @@ bool QtSerialPort::SetPortOpen(bool open) {
         return true;
     failing = false;
     lastError.clear();
+    lastErrorKind = ErrorKind::None;
     openedDevice = DeviceName();
     port.setPortName(openedDevice);
     if (!port.open(QIODevice::ReadWrite)) {
         lastError = port.errorString();
+        lastErrorKind = OpenErrorKind(port.error(), openedDevice);
         port.clearError();
         return false;
     }
@@ -110,8 +153,10 @@ bool QtSerialPort::Output(const QByteArray& bytes) {
     }
     // Qt only buffers a write; handing it to the system now makes a dead line show up here and not later.
     if (port.write(bytes) != bytes.size()) {
-        if (!failing)
+        if (!failing) {
             lastError = port.errorString();
+            lastErrorKind = FailureKind(port.error());
+        }
         Trace(">", bytes, lastError);
         return false;
     }
@@ -148,6 +193,7 @@ void QtSerialPort::HandleError(QSerialPort::SerialPortError error) {
     // outside the port's own notification, and report it once.
     failing = true;
     lastError = port.errorString();
+    lastErrorKind = FailureKind(error);
     QTimer::singleShot(0, this, [this] {
         if (!failing)
             return; // closed on purpose in the meantime

@@ -27,6 +27,7 @@ public:
     QByteArray Input() override;
     QString DeviceName() const override;
     QString LastError() const override { return lastError; }
+    ErrorKind LastErrorKind() const override { return lastErrorKind; }
 
 private:
     void ApplyLineSettings();
@@ -41,5 +42,6 @@ private:
     LineSettings settings;
     int inputLen = 0;
     QString lastError;
+    ErrorKind lastErrorKind = ErrorKind::None;
     bool failing = false; // a failure while open is being reported; further errors of it are ignored
 };

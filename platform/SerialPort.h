@@ -31,6 +31,10 @@ struct LineSettings {
 class SerialPort : public QObject {
     Q_OBJECT
 public:
+    // Why the port could not be opened or failed while open, so that a message need not read the system's
+    // text.
+    enum class ErrorKind { None, NotFound, Permission, Busy, Disconnected, Other };
+
     using QObject::QObject;
 
     virtual void SetCommPort(int port) = 0; // COM1..COM4, set while closed
@@ -47,7 +51,8 @@ public:
     virtual QByteArray Input() = 0;
     // The device that COM n stands for on this machine, shown to the user in messages.
     virtual QString DeviceName() const = 0;
-    virtual QString LastError() const = 0;
+    virtual QString LastError() const = 0; // the system's text
+    virtual ErrorKind LastErrorKind() const = 0;
 
 signals:
     // Received bytes are waiting (raised on the user-interface thread).

@@ -110,6 +110,7 @@ private slots:
         Fixture f;
         f.port->refuseOpen = true;
         f.port->lastError = QStringLiteral("Permission denied");
+        f.port->lastErrorKind = SerialPort::ErrorKind::Permission;
         QSignalSpy lost(&f.link, &PanelLink::CommsLost);
         f.link.SendCommand("X@;", 2);
         QVERIFY(f.port->written.isEmpty());
@@ -145,9 +146,11 @@ private slots:
         QCOMPARE(f.test.prompter.boxes.size(), 1);
         const auto& box = f.test.prompter.boxes.first();
         QCOMPARE(box.title, QStringLiteral("COM PORT ERROR"));
-        QVERIFY2(box.text.startsWith(QStringLiteral(
-                     "COM1 (/dev/fake1) stopped working and has been closed:\r\nInput/output error")),
-                 qPrintable(box.text));
+        QVERIFY2(
+            box.text.startsWith(QStringLiteral(
+                "COM1 (/dev/fake1): the device was disconnected or stopped responding, and the port has been "
+                "closed.\r\nInput/output error")),
+            qPrintable(box.text));
         QCOMPARE(box.icon, Prompter::Icon::Exclamation);
     }
 
@@ -160,8 +163,9 @@ private slots:
         QVERIFY(!f.link.tmrTimeOut.isActive());
         QVERIFY(!f.link.PortOpen());
         QCOMPARE(f.test.prompter.boxes.size(), 1);
-        QVERIFY(f.test.prompter.boxes.first().text.startsWith(
-            QStringLiteral("COM1 (/dev/fake1) stopped working and has been closed:\r\nInput/output error")));
+        QVERIFY(f.test.prompter.boxes.first().text.startsWith(QStringLiteral(
+            "COM1 (/dev/fake1): the device was disconnected or stopped responding, and the port has been "
+            "closed.\r\nInput/output error")));
     }
 };
 

@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -70,6 +71,8 @@ double CpuSeconds() {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(SerialPort::ErrorKind)
 
 class tst_SerialLink : public QObject {
     Q_OBJECT
@@ -250,6 +253,64 @@ private slots:
         QVERIFY(f.state.RxBuffer.size() <= 256 + ChillerProtocol::FrameLength);
     }
 
+    void openFailuresAreTold_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<SerialPort::ErrorKind>("kind");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("no such device")
+            << "missing" << SerialPort::ErrorKind::NotFound << "The device does not exist.";
+        QTest::newRow("in use by another port")
+            << "busy" << SerialPort::ErrorKind::Busy << "The port is in use by another program.";
+        QTest::newRow("no permission")
+            << "forbidden" << SerialPort::ErrorKind::Permission << "This user may not use the device.";
+        QTest::newRow("not a serial device")
+            << "file" << SerialPort::ErrorKind::Other << "Check that the chiller's cable is plugged in";
+    }
+    void openFailuresAreTold() {
+        QFETCH(QString, setup);
+        QFETCH(SerialPort::ErrorKind, kind);
+        QFETCH(QString, advice);
+        TestPlatform test;
+        QString device = test.folder.filePath(QStringLiteral("no-such-tty"));
+        int master = -1;
+        std::unique_ptr<QtSerialPort> holder;
+        if (setup == QLatin1String("file")) {
+            QFile file(device);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (setup != QLatin1String("missing")) {
+            master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+                QSKIP("no pseudo-terminal on this machine");
+            device = QString::fromLocal8Bit(ptsname(master));
+            if (setup == QLatin1String("busy")) {
+                MapPort(test.folder.path(), 1, device);
+                holder = std::make_unique<QtSerialPort>(test.folder.path());
+                holder->SetCommPort(1);
+                QVERIFY2(holder->SetPortOpen(true), qPrintable(holder->LastError()));
+            } else {
+                if (::geteuid() == 0)
+                    QSKIP("root may open any device");
+                QVERIFY(::chmod(ptsname(master), 0) == 0);
+            }
+        }
+        MapPort(test.folder.path(), 2, device);
+        QtSerialPort port(test.folder.path());
+        port.SetCommPort(2);
+        QVERIFY(!port.SetPortOpen(true));
+        QCOMPARE(port.LastErrorKind(), kind);
+
+        ProgramState state;
+        PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()), test.prompter);
+        QVERIFY(!link.OpenPort(2));
+        QCOMPARE(test.prompter.boxes.size(), 1);
+        const QString text = test.prompter.boxes.first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Cannot open COM2 (%1):").arg(device)), qPrintable(text));
+        QVERIFY2(text.contains(advice), qPrintable(text));
+        holder.reset();
+        if (master >= 0)
+            ::close(master);
+    }
+
     void aPortThatCannotOpenIsNamedOnce() {
         TestPlatform test;
         const QString device = test.folder.filePath(QStringLiteral("no-such-tty"));
@@ -286,9 +347,10 @@ private slots:
         QVERIFY(!link.PortOpen());
         QVERIFY(!link.tmrTimeOut.isActive());
         QCOMPARE(test.prompter.boxes.size(), 1);
-        QVERIFY2(test.prompter.boxes.first().text.startsWith(
-                     QStringLiteral("COM1 (%1) stopped working and has been closed:").arg(device)),
-                 qPrintable(test.prompter.boxes.first().text));
+        QVERIFY2(
+            test.prompter.boxes.first().text.startsWith(
+                QStringLiteral("COM1 (%1): the device was disconnected or stopped responding").arg(device)),
+            qPrintable(test.prompter.boxes.first().text));
 
         // Whatever the port had queued about the failure has run once this later event arrives.
         bool later = false;
@@ -318,7 +380,8 @@ private slots:
         QCOMPARE(lost.count(), 1);
         QCOMPARE(f.test.prompter.boxes.size(), 1);
         QVERIFY(f.test.prompter.boxes.first().text.startsWith(
-            QStringLiteral("COM1 (%1) stopped working and has been closed:").arg(f.sim.DevicePath())));
+            QStringLiteral("COM1 (%1): the device was disconnected or stopped responding")
+                .arg(f.sim.DevicePath())));
     }
 };
 

@@ -6,6 +6,8 @@ bool FakeSerialPort::SetPortOpen(bool value) {
     if (value && refuseOpen) {
         if (lastError.isEmpty())
             lastError = QStringLiteral("No such file or directory");
+        if (lastErrorKind == ErrorKind::None)
+            lastErrorKind = ErrorKind::NotFound;
         return false;
     }
     open = value;
@@ -19,6 +21,8 @@ bool FakeSerialPort::Output(const QByteArray& bytes) {
     if (failOutput) {
         if (lastError.isEmpty())
             lastError = QStringLiteral("Input/output error");
+        if (lastErrorKind == ErrorKind::None)
+            lastErrorKind = ErrorKind::Disconnected;
         return false;
     }
     written.append(bytes);
@@ -36,7 +40,9 @@ void FakeSerialPort::Receive(const QByteArray& bytes) {
     emit OnComm();
 }
 
-void FakeSerialPort::Fail(const QString& reason) {
+void FakeSerialPort::Fail(const QString& reason, ErrorKind kind) {
+    lastError = reason;
+    lastErrorKind = kind;
     open = false;
     ++closeCount;
     emit Failed(reason);
