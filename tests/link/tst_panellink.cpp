@@ -67,14 +67,14 @@ private slots:
     void receptionStopsTheTimeOutAndHandsOverTheText() {
         Fixture f;
         f.link.SendCommand("X@;", 1);
-        f.port->Receive("OK\r\n");
+        QVERIFY(f.port->ReceiveAndWait("OK\r\n"));
         QVERIFY(!f.link.tmrTimeOut.isActive());
         QCOMPARE(f.state.RxBuffer, QByteArray("OK\r\n"));
         QCOMPARE(f.replies, 1);
 
         // A notification without characters still counts as an answer.
         f.link.SendCommand("X@;", 1);
-        f.port->Receive({});
+        QVERIFY(f.port->ReceiveAndWait({}));
         QVERIFY(!f.link.tmrTimeOut.isActive());
         QCOMPARE(f.replies, 2);
     }
@@ -83,7 +83,7 @@ private slots:
         Fixture f;
         f.commsOn = false;
         f.link.SendCommand("X@;", 1);
-        f.port->Receive("late\r\n");
+        QVERIFY(f.port->ReceiveAndWait("late\r\n"));
         QVERIFY(!f.link.tmrTimeOut.isActive());
         QVERIFY(f.state.RxBuffer.isEmpty());
         QCOMPARE(f.port->pending, QByteArray("late\r\n"));
@@ -102,7 +102,7 @@ private slots:
         Fixture f;
         f.link.OpenPort(1);
         f.state.RxBuffer = QByteArray(before, 'g');
-        f.port->Receive("!new");
+        QVERIFY(f.port->ReceiveAndWait("!new"));
         QCOMPARE(f.state.RxBuffer, emptied ? QByteArray("!new") : QByteArray(before, 'g') + "!new");
     }
 
@@ -126,17 +126,22 @@ private slots:
 
     void aFailedWriteIsReportedOnceAndSwitchesOff_data() {
         QTest::addColumn<bool>("alreadyOpen");
-        QTest::newRow("the first command, which opens the port") << false;
-        QTest::newRow("a command on the open port") << true;
+        QTest::addColumn<bool>("lineFailed"); // the port's own report of the failure is still to come
+        QTest::newRow("the first command, which opens the port") << false << false;
+        QTest::newRow("a command on the open port") << true << false;
+        QTest::newRow("a command on a line that failed a moment ago") << true << true;
     }
     void aFailedWriteIsReportedOnceAndSwitchesOff() {
         QFETCH(bool, alreadyOpen);
+        QFETCH(bool, lineFailed);
         Fixture f;
         if (alreadyOpen)
             f.link.SendCommand("X@;", 1);
         const QList<QByteArray> before = f.port->written;
-        f.port->failOutput = true;
-        f.port->lastError = QStringLiteral("Input/output error");
+        if (lineFailed)
+            f.port->Fail(QStringLiteral("Input/output error"));
+        else
+            f.port->failOutput = true;
         QSignalSpy lost(&f.link, &PanelLink::CommsLost);
         f.link.SendCommand("XA;", 1);
         QCOMPARE(f.port->written, before);
@@ -152,13 +157,18 @@ private slots:
                 "closed.\r\nInput/output error")),
             qPrintable(box.text));
         QCOMPARE(box.icon, Prompter::Icon::Exclamation);
+
+        // The port's own report of the failure, if any, changes nothing.
+        QVERIFY(f.port->DeliverPending());
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(f.test.prompter.boxes.size(), 1);
     }
 
     void aPortThatFailsWhileOpenIsReportedOnce() {
         Fixture f;
         f.link.SendCommand("X@;", 1);
         QSignalSpy lost(&f.link, &PanelLink::CommsLost);
-        f.port->Fail(QStringLiteral("Input/output error"));
+        QVERIFY(f.port->FailAndWait(QStringLiteral("Input/output error")));
         QCOMPARE(lost.count(), 1);
         QVERIFY(!f.link.tmrTimeOut.isActive());
         QVERIFY(!f.link.PortOpen());
