@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -55,10 +54,6 @@ bool FirstItem(const QByteArray& text, QByteArray& item) {
         --end;
     item = text.mid(pos, end - pos);
     return true;
-}
-
-std::FILE* OpenFile(const QString& path, const char* mode) {
-    return std::fopen(QFile::encodeName(path).constData(), mode);
 }
 
 // The item is on the first lines; a longer file is not read further.
@@ -123,23 +118,22 @@ void SaveDefaults(const ProgramState& state, const QString& programFolder, Promp
     const QString path = ConfigurationPath(programFolder);
     const QByteArray line = QByteArray("PORT=COM") + QByteArray::number(state.ComPort) + "\r\n";
 
-    errno = 0;
+    FileError failure;
     bool failed = false;
-    int error = 0;
-    if (std::FILE* file = OpenFile(path, "wb")) {
+    if (std::FILE* file = CreateRegularFile(path, failure)) {
+        errno = 0;
         const auto size = static_cast<std::size_t>(line.size());
         if (std::fwrite(line.constData(), 1, size, file) != size || std::fflush(file) != 0) {
             failed = true;
-            error = errno;
+            failure = SystemFailure(errno);
         }
         // A close that fails (a full disk flushing late) is a failed save as well.
         if (std::fclose(file) != 0 && !failed) {
             failed = true;
-            error = errno;
+            failure = SystemFailure(errno);
         }
     } else {
         failed = true;
-        error = errno;
     }
 
     if (!failed) {
@@ -148,7 +142,6 @@ void SaveDefaults(const ProgramState& state, const QString& programFolder, Promp
                       Prompter::Icon::Information, Prompter::Buttons::Ok);
         return;
     }
-    const FileError failure = SystemFailure(error);
     prompter.Show(QStringLiteral("CONFIGURATION WAS NOT SUCCESSFULLY SAVED"),
                   QStringLiteral("An error occured while saving configuration to: ") + path + CrLf +
                       QStringLiteral("ERROR: ") + QString::number(failure.number) + QStringLiteral("  ") +

@@ -92,3 +92,39 @@ bool ReadRegularFile(const QString& path, qsizetype maxBytes, QByteArray& conten
     return true;
 #endif
 }
+
+std::FILE* CreateRegularFile(const QString& path, FileError& error) {
+    const QByteArray name = QFile::encodeName(path);
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0 && NotRegular(info, error))
+        return nullptr;
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        error = SystemError(errno);
+        return nullptr;
+    }
+    if (::fstat(fd, &info) != 0) {
+        error = SystemError(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    if (NotRegular(info, error)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        error = SystemError(errno);
+        ::close(fd);
+    }
+    return file;
+#else
+    errno = 0;
+    std::FILE* file = std::fopen(name.constData(), "wb");
+    if (!file)
+        error = SystemError(errno);
+    return file;
+#endif
+}

@@ -227,23 +227,28 @@ void tst_Configuration::saveThenLoad() {
 
 void tst_Configuration::saveFailure_data() {
     QTest::addColumn<bool>("folderMissing");
-    QTest::addColumn<int>("error");
-    QTest::newRow("a folder in the file's place") << false << EISDIR;
-    QTest::newRow("program folder missing") << true << ENOENT;
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("a folder in the file's place") << false << Setup::Folder << SystemError(EISDIR);
+    QTest::newRow("program folder missing") << true << Setup::NoFile << SystemError(ENOENT);
+    // Opening a FIFO for writing waits for a reader; Save Defaults must not.
+    QTest::newRow("a FIFO in the file's place") << false << Setup::Fifo << NotARegularFile;
+    QTest::newRow("a socket in the file's place") << false << Setup::Socket << NotARegularFile;
 }
 
 void tst_Configuration::saveFailure() {
     QFETCH(bool, folderMissing);
-    QFETCH(int, error);
+    QFETCH(Setup, setup);
+    QFETCH(QString, detail);
 
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
     QString folder = temporary.path();
     if (folderMissing)
         folder += QStringLiteral("/gone");
-    else
-        QVERIFY(QDir(folder).mkdir(QStringLiteral("Glemo.ini")));
     const QString path = folder + QStringLiteral("/Glemo.ini");
+    if (!folderMissing)
+        QVERIFY(Prepare(setup, path, {}));
 
     ProgramState state;
     state.ComPort = 2;
@@ -256,7 +261,7 @@ void tst_Configuration::saveFailure() {
     QCOMPARE(prompter.boxes[0].title, title);
     QCOMPARE(prompter.boxes[0].icon, Prompter::Icon::Exclamation);
     QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::Ok);
-    QCOMPARE(prompter.boxes[0].text, ExpectedText(title, path, SystemError(error)));
+    QCOMPARE(prompter.boxes[0].text, ExpectedText(title, path, detail));
 }
 
 QTEST_GUILESS_MAIN(tst_Configuration)
