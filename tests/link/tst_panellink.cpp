@@ -59,9 +59,11 @@ private slots:
         // Real time is the point here: a restart would give the full interval again.
         f.link.tmrTimeOut.setInterval(1000);
         f.link.SendCommand("X@;", 1);
-        QTest::qWait(300);
+        QTRY_VERIFY(f.link.tmrTimeOut.remainingTime() < 900);
+        const int remaining = f.link.tmrTimeOut.remainingTime();
         f.link.SendCommand("XA;", 1);
-        QVERIFY(f.link.tmrTimeOut.remainingTime() < 900);
+        QVERIFY(f.link.tmrTimeOut.isActive());
+        QVERIFY(f.link.tmrTimeOut.remainingTime() <= remaining);
     }
 
     void receptionStopsTheTimeOutAndHandsOverTheText() {

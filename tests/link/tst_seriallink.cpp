@@ -73,6 +73,7 @@ double CpuSeconds() {
 } // namespace
 
 Q_DECLARE_METATYPE(SerialPort::ErrorKind)
+Q_DECLARE_METATYPE(LineSettings)
 
 class tst_SerialLink : public QObject {
     Q_OBJECT
@@ -85,10 +86,13 @@ class tst_SerialLink : public QObject {
         PanelLink* link = nullptr;
         int replies = 0;
 
+        // COM1 is the simulator's device, or its link when `args` ask for one (a device that survives a
+        // "replug").
         bool Start(const QStringList& args = {}) {
             if (!sim.Start(args))
                 return false;
-            MapPort(test.folder.path(), 1, sim.DevicePath());
+            const qsizetype linkFlag = args.indexOf(QStringLiteral("--link"));
+            MapPort(test.folder.path(), 1, linkFlag >= 0 ? args.at(linkFlag + 1) : sim.DevicePath());
             link = new PanelLink(state, std::make_unique<QtSerialPort>(test.folder.path()), test.prompter);
             link->CommsEnabled = [] { return true; };
             link->HandlePanelReply = [this] { ++replies; };
@@ -139,16 +143,86 @@ private slots:
             }(),
             5000);
         QCOMPARE(seen, all);
-
-        // Software flow control is on next to the hardware one, and stays on.
-        termios tio{};
-        const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-        QVERIFY(slave >= 0);
-        tcgetattr(slave, &tio);
-        QVERIFY(tio.c_iflag & IXON);
-        QVERIFY(tio.c_iflag & IXOFF);
-        ::close(slave);
         port.SetPortOpen(false);
+        ::close(master);
+    }
+
+    void theLineSettingsReachTheDevice_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<LineSettings>("line"); // for "port" and "change"
+        QTest::addColumn<int>("speed");
+        QTest::addColumn<bool>("twoStopBits");
+        QTest::addColumn<bool>("rtsCts");
+        QTest::addColumn<bool>("xonXoff");
+
+        using Flow = LineSettings::FlowControl;
+        const LineSettings chiller = ChillerPort::Line();
+        LineSettings other;
+        other.baudRate = 19200;
+        other.stopBits = LineSettings::StopBits::Two;
+        other.flowControl = Flow::XonXoff;
+        LineSettings hardware;
+        hardware.baudRate = 4800;
+        hardware.flowControl = Flow::RtsCts;
+        const LineSettings none;
+
+        QTest::newRow("the chiller's line, opened by the panel's link")
+            << "panel" << chiller << int(B9600) << false << true << true;
+        QTest::newRow("the chiller's line, set while open")
+            << "change" << chiller << int(B9600) << false << true << true;
+        QTest::newRow("19200, two stop bits, XON/XOFF only")
+            << "port" << other << int(B19200) << true << false << true;
+        QTest::newRow("4800, RTS/CTS only") << "port" << hardware << int(B4800) << false << true << false;
+        QTest::newRow("no flow control") << "port" << none << int(B9600) << false << false << false;
+    }
+    void theLineSettingsReachTheDevice() {
+        QFETCH(QString, how);
+        QFETCH(LineSettings, line);
+        QFETCH(int, speed);
+        QFETCH(bool, twoStopBits);
+        QFETCH(bool, rtsCts);
+        QFETCH(bool, xonXoff);
+
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            QSKIP("no pseudo-terminal on this machine");
+        TestPlatform test;
+        const QString device = QString::fromLocal8Bit(ptsname(master));
+        MapPort(test.folder.path(), 1, device);
+
+        ProgramState state;
+        auto made = std::make_unique<QtSerialPort>(test.folder.path());
+        QtSerialPort& port = *made;
+        PanelLink link(state, std::move(made), test.prompter);
+        if (how == QLatin1String("panel")) {
+            QVERIFY(link.OpenPort(1));
+        } else {
+            port.SetCommPort(1);
+            LineSettings first;
+            first.baudRate = 2400;
+            first.stopBits = LineSettings::StopBits::Two;
+            port.SetLineSettings(how == QLatin1String("change") ? first : line);
+            QVERIFY2(port.SetPortOpen(true), qPrintable(port.LastError()));
+            if (how == QLatin1String("change"))
+                port.SetLineSettings(line);
+        }
+
+        // The terminal settings are the device's own, whichever descriptor reads them.
+        const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(slave >= 0);
+        termios tio{};
+        QCOMPARE(tcgetattr(slave, &tio), 0);
+        ::close(slave);
+        QCOMPARE(int(cfgetispeed(&tio)), speed);
+        QCOMPARE(int(cfgetospeed(&tio)), speed);
+        // A pseudo-terminal keeps 8 data bits and no parity whatever it is told; a serial device does not.
+        QCOMPARE(tio.c_cflag & CSIZE, tcflag_t(CS8));
+        QVERIFY(!(tio.c_cflag & PARENB));
+        QCOMPARE(bool(tio.c_cflag & CSTOPB), twoStopBits);
+        QCOMPARE(bool(tio.c_cflag & CRTSCTS), rtsCts);
+        QCOMPARE(bool(tio.c_iflag & IXON), xonXoff);
+        QCOMPARE(bool(tio.c_iflag & IXOFF), xonXoff);
+        link.ClosePort();
         ::close(master);
     }
 
@@ -240,9 +314,9 @@ private slots:
         if (!f.Start())
             QSKIP(qPrintable(f.sim.Error()));
         QVERIFY(f.link->OpenPort(1));
-        f.sim.Command("garbage 300");
+        // Confirmed once all of it is on the line, so the frame asked for next comes behind it.
+        QVERIFY(f.sim.CommandAndWait("garbage 300"));
         QTRY_VERIFY_WITH_TIMEOUT(!f.state.RxBuffer.isEmpty(), 5000);
-        QTest::qWait(200); // the rest of the garbage
         f.link->SendCommand(ChillerProtocol::PollCommand(), 1);
         const auto frameAtTheEnd = [&] {
             const QByteArray tail = f.state.RxBuffer.right(ChillerProtocol::FrameLength);
@@ -363,25 +437,35 @@ private slots:
 
     void aHungUpLineIsClosedReportedOnceAndLeftIdle() {
         PanelFixture f;
-        if (!f.Start())
+        const QString link = f.test.folder.filePath(QStringLiteral("chiller"));
+        if (!f.Start({QStringLiteral("--link"), link}))
             QSKIP(qPrintable(f.sim.Error()));
         QSignalSpy lost(f.link, &PanelLink::CommsLost);
         f.link->SendCommand(ChillerProtocol::PollCommand(), 1);
+        QVERIFY(f.sim.WaitForReceived("X@;", 5000));
         QTRY_VERIFY_WITH_TIMEOUT(f.replies > 0, 5000);
 
         f.sim.Command("hangup");
         QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 5000);
         QVERIFY(!f.link->PortOpen());
+        QCOMPARE(f.test.prompter.boxes.size(), 1);
+        QVERIFY(f.test.prompter.boxes.first().text.startsWith(
+            QStringLiteral("COM1 (%1): the device was disconnected or stopped responding").arg(link)));
 
-        // A hung-up tty keeps signalling; the closed port must leave the process asleep.
+        // The line moves on: plugged in again, the chiller answers the next poll half a second late. A
+        // hung-up tty keeps signalling; meanwhile the closed port must leave the process asleep and silent.
         const double before = CpuSeconds();
-        QTest::qWait(500);
+        f.sim.Command("replug");
+        QVERIFY(f.sim.WaitForDevice(5000));
+        QVERIFY(f.sim.CommandAndWait("late 500"));
+        const int replies = f.replies;
+        f.link->SendCommand(ChillerProtocol::PollCommand(), 1);
+        QVERIFY(f.sim.WaitForReceived("X@;", 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(f.replies > replies, 5000);
         QVERIFY2(CpuSeconds() - before < 0.2, "the process kept busy after the hang-up");
         QCOMPARE(lost.count(), 1);
         QCOMPARE(f.test.prompter.boxes.size(), 1);
-        QVERIFY(f.test.prompter.boxes.first().text.startsWith(
-            QStringLiteral("COM1 (%1): the device was disconnected or stopped responding")
-                .arg(f.sim.DevicePath())));
+        QVERIFY(f.link->PortOpen());
     }
 };
 
