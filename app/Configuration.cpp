@@ -2,11 +2,11 @@
 
 #include "platform/ProgramState.h"
 #include "platform/Prompter.h"
+#include "platform/RegularFile.h"
 #include "platform/Text8.h"
 
 #include <QByteArray>
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -19,13 +19,8 @@ const QString CrLf = QStringLiteral("\r\n");
 // Reading past the last item has no operating-system error, so it carries a number of its own.
 constexpr int InputPastEndOfFile = 62;
 
-struct Failure {
-    int number = 0;
-    QString description;
-};
-
 // A failed call that left errno unset still reports an input/output error rather than "Success".
-Failure SystemFailure(int number) {
+FileError SystemFailure(int number) {
     if (number == 0)
         number = EIO;
     return {number, QString::fromLocal8Bit(std::strerror(number))};
@@ -61,33 +56,15 @@ bool FirstItem(const QByteArray& text, QByteArray& item) {
     return true;
 }
 
-std::FILE* OpenFile(const QString& path, const char* mode) {
-    return std::fopen(QFile::encodeName(path).constData(), mode);
-}
-
-// The item is on the first lines; a longer file (or an endless device named like it) is not read further.
+// The item is on the first lines; a longer file is not read further.
 constexpr qsizetype MaxRead = 64 * 1024;
 
-// Reads the start of the file; on failure tells why.
-bool ReadFile(const QString& path, QByteArray& contents, Failure& failure) {
-    errno = 0;
-    std::FILE* file = OpenFile(path, "rb");
-    if (!file) {
-        failure = SystemFailure(errno);
-        return false;
-    }
-    char buffer[4096];
-    std::size_t count;
-    while (contents.size() < MaxRead && (count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        contents.append(buffer, static_cast<qsizetype>(count));
-    const bool readFailed = std::ferror(file);
-    const int readError = errno;
-    std::fclose(file);
-    if (readFailed) {
-        failure = SystemFailure(readError);
-        return false;
-    }
-    return true;
+// The message shows no more of a bad item than fits a line.
+constexpr qsizetype MaxShown = 80;
+
+QString ShownItem(const QByteArray& item) {
+    const QString shown = Text8::ToDisplay(item.left(MaxShown));
+    return item.size() > MaxShown ? shown + QChar(0x2026) : shown;
 }
 
 } // namespace
@@ -100,8 +77,8 @@ void LoadConfiguration(ProgramState& state, const QString& programFolder, Prompt
     const QString path = ConfigurationPath(programFolder);
     QByteArray contents;
     QByteArray item;
-    Failure failure;
-    bool haveItem = ReadFile(path, contents, failure);
+    FileError failure;
+    bool haveItem = ReadRegularFile(path, MaxRead, contents, failure);
     if (haveItem && !FirstItem(contents, item)) {
         failure = {InputPastEndOfFile, QStringLiteral("Input past end of file")};
         haveItem = false;
@@ -130,7 +107,7 @@ void LoadConfiguration(ProgramState& state, const QString& programFolder, Prompt
     }
     prompter.Show(
         QStringLiteral("BAD CONFIGURATION FILE"),
-        QStringLiteral("Bad entry:") + Text8::ToDisplay(item) + CrLf + CrLf +
+        QStringLiteral("Bad entry:") + ShownItem(item) + CrLf + CrLf +
             QStringLiteral("This error occured while loading the configuration file: ") + path + CrLf + CrLf +
             QStringLiteral("To correct this problem, you will have to re-save the configuration") + CrLf +
             QStringLiteral("by going to the 'Configure' menu and 'Select COM Port' then 'Save Defaults'."),
@@ -141,23 +118,22 @@ void SaveDefaults(const ProgramState& state, const QString& programFolder, Promp
     const QString path = ConfigurationPath(programFolder);
     const QByteArray line = QByteArray("PORT=COM") + QByteArray::number(state.ComPort) + "\r\n";
 
-    errno = 0;
+    FileError failure;
     bool failed = false;
-    int error = 0;
-    if (std::FILE* file = OpenFile(path, "wb")) {
+    if (std::FILE* file = CreateRegularFile(path, failure)) {
+        errno = 0;
         const auto size = static_cast<std::size_t>(line.size());
         if (std::fwrite(line.constData(), 1, size, file) != size || std::fflush(file) != 0) {
             failed = true;
-            error = errno;
+            failure = SystemFailure(errno);
         }
         // A close that fails (a full disk flushing late) is a failed save as well.
         if (std::fclose(file) != 0 && !failed) {
             failed = true;
-            error = errno;
+            failure = SystemFailure(errno);
         }
     } else {
         failed = true;
-        error = errno;
     }
 
     if (!failed) {
@@ -166,7 +142,6 @@ void SaveDefaults(const ProgramState& state, const QString& programFolder, Promp
                       Prompter::Icon::Information, Prompter::Buttons::Ok);
         return;
     }
-    const Failure failure = SystemFailure(error);
     prompter.Show(QStringLiteral("CONFIGURATION WAS NOT SUCCESSFULLY SAVED"),
                   QStringLiteral("An error occured while saving configuration to: ") + path + CrLf +
                       QStringLiteral("ERROR: ") + QString::number(failure.number) + QStringLiteral("  ") +

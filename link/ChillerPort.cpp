@@ -3,41 +3,101 @@
 #include "platform/Prompter.h"
 #include "platform/SerialPort.h"
 
+#include <QFile>
+
+#ifdef Q_OS_UNIX
+#include <grp.h>
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const QString Title = QStringLiteral("COM PORT ERROR");
+const QString CrLf = QStringLiteral("\r\n");
 
 QString PortName(const SerialPort& port, int comPort) {
     return QStringLiteral("COM%1 (%2)").arg(comPort).arg(port.DeviceName());
+}
+
+// The group whose members may use the device. Serial devices usually belong to "dialout"; a device of the
+// group root is never worth joining that group for, so that advice stays with "dialout" as well.
+QString DeviceGroup(const QString& device) {
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::stat(QFile::encodeName(device).constData(), &info) == 0 && info.st_gid != 0) {
+        if (const group* owner = ::getgrgid(info.st_gid); owner && owner->gr_name && *owner->gr_name)
+            return QString::fromLocal8Bit(owner->gr_name);
+    }
+#else
+    Q_UNUSED(device);
+#endif
+    return QStringLiteral("dialout");
+}
+
+// The system's text on a line of its own, when there is one.
+QString SystemText(const QString& text) {
+    return text.isEmpty() ? QString() : text + CrLf;
+}
+
+QString OpenAdvice(const SerialPort& port) {
+    switch (port.LastErrorKind()) {
+    case SerialPort::ErrorKind::Permission: {
+        const QString group = DeviceGroup(port.DeviceName());
+        return QStringLiteral("This user may not use the device. On Linux, add the user to the group that "
+                              "owns the device, '") +
+               group + QStringLiteral("':") + CrLf + QStringLiteral("    sudo usermod -aG ") + group +
+               QStringLiteral(" $USER") + CrLf + QStringLiteral("then log out and log in again.");
+    }
+    case SerialPort::ErrorKind::Busy:
+        return QStringLiteral("The port is in use by another program. Close that program, then try again.");
+    case SerialPort::ErrorKind::NotFound:
+        return QStringLiteral("The device does not exist. Check that the chiller's cable or USB adapter is "
+                              "plugged in, or choose another port in 'Configure', 'Select COM Port'.");
+    default:
+        return QStringLiteral("Check that the chiller's cable is plugged in, or choose another port in "
+                              "'Configure', 'Select COM Port'.");
+    }
 }
 
 } // namespace
 
 namespace ChillerPort {
 
+LineSettings Line() {
+    LineSettings line;
+    line.baudRate = 9600;
+    line.parity = LineSettings::Parity::None;
+    line.dataBits = 8;
+    line.stopBits = LineSettings::StopBits::One;
+    line.flowControl = LineSettings::FlowControl::RtsCtsXonXoff;
+    return line;
+}
+
 bool Open(SerialPort& port, int comPort) {
     port.SetCommPort(comPort);
-    port.SetSettings(QStringLiteral("9600,N,8,1"));
-    port.SetHandshaking(SerialPort::RtsCtsXonXoff);
+    port.SetLineSettings(Line());
     port.SetInputLen(0);
     return port.SetPortOpen(true);
 }
 
 void ReportOpenFailure(const SerialPort& port, int comPort, Prompter& prompter) {
-    prompter.Show(
-        Title,
-        QStringLiteral("Cannot open ") + PortName(port, comPort) + QStringLiteral(":\r\n") +
-            port.LastError() +
-            QStringLiteral("\r\n\r\nCheck that the chiller's cable is plugged in, or choose another "
-                           "port in 'Configure', 'Select COM Port'."),
-        Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+    prompter.Show(Title,
+                  QStringLiteral("Cannot open ") + PortName(port, comPort) + QStringLiteral(":") + CrLf +
+                      SystemText(port.LastError()) + CrLf + OpenAdvice(port),
+                  Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
 }
 
 void ReportFailure(const SerialPort& port, int comPort, const QString& reason, Prompter& prompter) {
-    prompter.Show(Title,
-                  PortName(port, comPort) + QStringLiteral(" stopped working and has been closed:\r\n") +
-                      reason + QStringLiteral("\r\n\r\nCheck the cable and the chiller."),
-                  Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+    const QString text =
+        port.LastErrorKind() == SerialPort::ErrorKind::Disconnected
+            ? PortName(port, comPort) +
+                  QStringLiteral(": the device was disconnected or stopped responding, and the port has "
+                                 "been closed.") +
+                  CrLf + SystemText(reason) + CrLf +
+                  QStringLiteral("Check the cable, the USB adapter and the chiller.")
+            : PortName(port, comPort) + QStringLiteral(" stopped working and has been closed:") + CrLf +
+                  SystemText(reason) + CrLf + QStringLiteral("Check the cable and the chiller.");
+    prompter.Show(Title, text, Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
 }
 
 } // namespace ChillerPort

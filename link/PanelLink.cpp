@@ -1,8 +1,8 @@
 #include "link/PanelLink.h"
 
-#include "platform/ProgramState.h"
 #include "link/ChillerPort.h"
 #include "link/ChillerProtocol.h"
+#include "platform/ProgramState.h"
 #include "platform/SerialPort.h"
 
 PanelLink::PanelLink(ProgramState& state, std::unique_ptr<SerialPort> port, Prompter& prompter,
@@ -33,7 +33,8 @@ void PanelLink::SendCommand(const QByteArray& text, int port) {
         tmrTimeOut.start();
     if (!MSComm1->PortOpen() && !OpenPort(port))
         return;
-    MSComm1->Output(text);
+    if (!MSComm1->Output(text))
+        WriteFailed();
 }
 
 void PanelLink::ClosePort() {
@@ -52,6 +53,13 @@ void PanelLink::Reception() {
     ChillerProtocol::AppendReceived(state.RxBuffer, MSComm1->Input());
     if (HandlePanelReply)
         HandlePanelReply();
+}
+
+void PanelLink::WriteFailed() {
+    // Closing first also keeps the port from announcing the same failure a second time.
+    const QString reason = MSComm1->LastError();
+    MSComm1->SetPortOpen(false);
+    PortFailed(reason);
 }
 
 void PanelLink::PortFailed(const QString& reason) {

@@ -21,7 +21,8 @@ public:
 
     // Closes the port first if it is open. False (reported to the user) when it cannot be opened.
     bool OpenPort(int port);
-    // Arms the time-out (a running countdown goes on), opens the port if needed and writes the text.
+    // Arms the time-out (a running countdown goes on), opens the port if needed and writes the text. A write
+    // that fails closes the port, is reported once and loses communications.
     void SendCommand(const QByteArray& text, int port);
     void ClosePort();
     bool PortOpen() const;
@@ -32,11 +33,13 @@ public:
     std::function<void()> HandlePanelReply; // the panel's reply handling, run after each reception
 
 signals:
-    // The port could not be opened or failed while open; the user has been told. Communications must go off.
+    // The port could not be opened, failed while open or refused a write; the user has been told.
+    // Communications must go off.
     void CommsLost();
 
 private:
     void Reception();
+    void WriteFailed();
     void PortFailed(const QString& reason);
 
     ProgramState& state;

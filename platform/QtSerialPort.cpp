@@ -2,11 +2,54 @@
 
 #include "platform/PortMap.h"
 
+#include <QFile>
 #include <QTimer>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <termios.h>
+#include <unistd.h>
 #endif
+
+Q_LOGGING_CATEGORY(LinkTrace, "glemo.link", QtInfoMsg)
+
+namespace {
+
+SerialPort::ErrorKind OpenErrorKind(QSerialPort::SerialPortError error, const QString& device) {
+    using Kind = SerialPort::ErrorKind;
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return Kind::NotFound;
+    case QSerialPort::PermissionError: {
+#ifdef Q_OS_UNIX
+        // Qt gives one code for "no access" and "in use" (busy, or locked by another program).
+        if (::faccessat(AT_FDCWD, QFile::encodeName(device).constData(), R_OK | W_OK, AT_EACCESS) == 0)
+            return Kind::Busy;
+        return errno == EACCES || errno == EPERM ? Kind::Permission : Kind::Other;
+#else
+        Q_UNUSED(device);
+        return Kind::Busy;
+#endif
+    }
+    default:
+        return Kind::Other;
+    }
+}
+
+SerialPort::ErrorKind FailureKind(QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::UnsupportedOperationError: // an unplugged adapter answers its ioctls so
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::DeviceNotFoundError:
+        return SerialPort::ErrorKind::Disconnected;
+    default:
+        return SerialPort::ErrorKind::Other;
+    }
+}
+
+} // namespace
 
 QtSerialPort::QtSerialPort(const QString& programFolder, QObject* parent)
     : SerialPort(parent), programFolder(programFolder) {
@@ -36,49 +79,40 @@ QString QtSerialPort::DeviceName() const {
     return PortDevice(commPort, programFolder);
 }
 
-void QtSerialPort::SetSettings(const QString& value) {
+void QtSerialPort::SetLineSettings(const LineSettings& value) {
     settings = value;
     if (port.isOpen())
         ApplyLineSettings();
 }
 
-void QtSerialPort::SetHandshaking(int value) {
-    handshaking = value;
-    if (port.isOpen())
-        ApplyLineSettings();
-}
-
-// Settings text "baud,parity,data bits,stop bits", e.g. "9600,N,8,1".
 void QtSerialPort::ApplyLineSettings() {
-    const QStringList parts = settings.split(QLatin1Char(','));
-    const auto part = [&parts](int i) { return i < parts.size() ? parts[i].trimmed() : QString(); };
+    using Parity = LineSettings::Parity;
+    using StopBits = LineSettings::StopBits;
+    using FlowControl = LineSettings::FlowControl;
 
-    port.setBaudRate(part(0).toInt() > 0 ? part(0).toInt() : 9600);
-
-    const QString parity = part(1).toUpper();
-    port.setParity(parity == QLatin1String("E")   ? QSerialPort::EvenParity
-                   : parity == QLatin1String("O") ? QSerialPort::OddParity
-                   : parity == QLatin1String("M") ? QSerialPort::MarkParity
-                   : parity == QLatin1String("S") ? QSerialPort::SpaceParity
-                                                  : QSerialPort::NoParity);
-
-    const int dataBits = part(2).toInt();
-    port.setDataBits(dataBits >= 5 && dataBits <= 8 ? QSerialPort::DataBits(dataBits) : QSerialPort::Data8);
-
-    const QString stop = part(3);
-    port.setStopBits(stop == QLatin1String("2")     ? QSerialPort::TwoStop
-                     : stop == QLatin1String("1.5") ? QSerialPort::OneAndHalfStop
-                                                    : QSerialPort::OneStop);
-
-    port.setFlowControl(handshaking == RtsCts || handshaking == RtsCtsXonXoff ? QSerialPort::HardwareControl
-                        : handshaking == XonXoff                              ? QSerialPort::SoftwareControl
-                                                                              : QSerialPort::NoFlowControl);
+    port.setBaudRate(settings.baudRate);
+    port.setParity(settings.parity == Parity::Even    ? QSerialPort::EvenParity
+                   : settings.parity == Parity::Odd   ? QSerialPort::OddParity
+                   : settings.parity == Parity::Mark  ? QSerialPort::MarkParity
+                   : settings.parity == Parity::Space ? QSerialPort::SpaceParity
+                                                      : QSerialPort::NoParity);
+    port.setDataBits(settings.dataBits >= 5 && settings.dataBits <= 8
+                         ? QSerialPort::DataBits(settings.dataBits)
+                         : QSerialPort::Data8);
+    port.setStopBits(settings.stopBits == StopBits::Two          ? QSerialPort::TwoStop
+                     : settings.stopBits == StopBits::OneAndHalf ? QSerialPort::OneAndHalfStop
+                                                                 : QSerialPort::OneStop);
+    port.setFlowControl(settings.flowControl == FlowControl::RtsCts ||
+                                settings.flowControl == FlowControl::RtsCtsXonXoff
+                            ? QSerialPort::HardwareControl
+                        : settings.flowControl == FlowControl::XonXoff ? QSerialPort::SoftwareControl
+                                                                       : QSerialPort::NoFlowControl);
     ApplySoftwareFlowControl();
 }
 
 void QtSerialPort::ApplySoftwareFlowControl() {
 #ifdef Q_OS_UNIX
-    if (!port.isOpen() || handshaking != RtsCtsXonXoff)
+    if (!port.isOpen() || settings.flowControl != LineSettings::FlowControl::RtsCtsXonXoff)
         return;
     termios tio{};
     if (::tcgetattr(port.handle(), &tio) != 0)
@@ -99,9 +133,12 @@ bool QtSerialPort::SetPortOpen(bool open) {
         return true;
     failing = false;
     lastError.clear();
-    port.setPortName(DeviceName());
+    lastErrorKind = ErrorKind::None;
+    openedDevice = DeviceName();
+    port.setPortName(openedDevice);
     if (!port.open(QIODevice::ReadWrite)) {
         lastError = port.errorString();
+        lastErrorKind = OpenErrorKind(port.error(), openedDevice);
         port.clearError();
         return false;
     }
@@ -109,15 +146,44 @@ bool QtSerialPort::SetPortOpen(bool open) {
     return true;
 }
 
-void QtSerialPort::Output(const QByteArray& bytes) {
-    if (port.isOpen() && !failing)
-        port.write(bytes);
+bool QtSerialPort::Output(const QByteArray& bytes) {
+    if (!port.isOpen() || failing) {
+        Trace(">", bytes, port.isOpen() ? lastError : QStringLiteral("the port is closed"));
+        return false; // LastError() holds the failure that is closing it
+    }
+    // Qt only buffers a write; handing it to the system now makes a dead line show up here and not later.
+    if (port.write(bytes) != bytes.size()) {
+        if (!failing) {
+            lastError = port.errorString();
+            lastErrorKind = FailureKind(port.error());
+        }
+        Trace(">", bytes, lastError);
+        return false;
+    }
+    port.flush();
+    Trace(">", bytes, failing ? lastError : QString());
+    return !failing;
 }
 
 QByteArray QtSerialPort::Input() {
     if (!port.isOpen())
         return {};
-    return inputLen > 0 ? port.read(inputLen) : port.readAll();
+    const QByteArray bytes = inputLen > 0 ? port.read(inputLen) : port.readAll();
+    if (!bytes.isEmpty())
+        Trace("<", bytes);
+    return bytes;
+}
+
+void QtSerialPort::Trace(const char* direction, const QByteArray& bytes, const QString& failure) const {
+    if (!LinkTrace().isDebugEnabled())
+        return;
+    QString line =
+        QStringLiteral("COM%1 (%2) %3 %4")
+            .arg(commPort)
+            .arg(openedDevice, QLatin1String(direction), QString::fromLatin1(bytes.toHex(' ').toUpper()));
+    if (!failure.isEmpty())
+        line += QStringLiteral(" (not written: %1)").arg(failure);
+    qCDebug(LinkTrace).noquote() << line;
 }
 
 void QtSerialPort::HandleError(QSerialPort::SerialPortError error) {
@@ -127,6 +193,7 @@ void QtSerialPort::HandleError(QSerialPort::SerialPortError error) {
     // outside the port's own notification, and report it once.
     failing = true;
     lastError = port.errorString();
+    lastErrorKind = FailureKind(error);
     QTimer::singleShot(0, this, [this] {
         if (!failing)
             return; // closed on purpose in the meantime

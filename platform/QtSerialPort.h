@@ -2,7 +2,12 @@
 
 #include "platform/SerialPort.h"
 
+#include <QLoggingCategory>
 #include <QSerialPort>
+
+// A hex trace of every byte sent (">") and received ("<"), off by default:
+// QT_LOGGING_RULES="glemo.link.debug=true" turns it on.
+Q_DECLARE_LOGGING_CATEGORY(LinkTrace)
 
 // The serial port of this machine. Flow control "RTS/CTS with XON/XOFF" is not offered by Qt as one mode, so
 // the software half is set on the native handle and set again whenever Qt rewrites the line settings.
@@ -14,27 +19,29 @@ public:
 
     void SetCommPort(int port) override;
     int CommPort() const override { return commPort; }
-    void SetSettings(const QString& value) override;
-    void SetHandshaking(int value) override;
+    void SetLineSettings(const LineSettings& value) override;
     void SetInputLen(int value) override { inputLen = value; }
     bool PortOpen() const override { return port.isOpen(); }
     bool SetPortOpen(bool open) override;
-    void Output(const QByteArray& bytes) override;
+    [[nodiscard]] bool Output(const QByteArray& bytes) override;
     QByteArray Input() override;
     QString DeviceName() const override;
     QString LastError() const override { return lastError; }
+    ErrorKind LastErrorKind() const override { return lastErrorKind; }
 
 private:
     void ApplyLineSettings();
     void ApplySoftwareFlowControl();
     void HandleError(QSerialPort::SerialPortError error);
+    void Trace(const char* direction, const QByteArray& bytes, const QString& failure = {}) const;
 
     QSerialPort port;
     QString programFolder;
     int commPort = 1;
-    QString settings = QStringLiteral("9600,N,8,1");
-    int handshaking = NoHandshake;
+    QString openedDevice; // the device of the open port, for the trace
+    LineSettings settings;
     int inputLen = 0;
     QString lastError;
+    ErrorKind lastErrorKind = ErrorKind::None;
     bool failing = false; // a failure while open is being reported; further errors of it are ignored
 };

@@ -11,13 +11,19 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 Q_DECLARE_METATYPE(Prompter::Icon)
 
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
-enum class Setup { NoFile, File, Folder };
+// What stands at the configuration file's path.
+enum class Setup { NoFile, File, Folder, Fifo, Socket, LinkToDevZero, LinkToFile };
 
 QString SystemError(int number) {
     return QString::number(number) + QStringLiteral("  ") + QString::fromLocal8Bit(std::strerror(number));
@@ -51,6 +57,40 @@ QByteArray ReadAll(const QString& path) {
 bool WriteAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+const QString NotARegularFile = QString::number(EINVAL) + QStringLiteral("  Not a regular file");
+
+// Puts what the row asks for at `path`; the contents go into a regular file (behind the link, for a link).
+bool Prepare(Setup setup, const QString& path, const QByteArray& contents) {
+    const QByteArray name = QFile::encodeName(path);
+    switch (setup) {
+    case Setup::NoFile:
+        return true;
+    case Setup::File:
+        return WriteAll(path, contents);
+    case Setup::Folder:
+        return QDir().mkdir(path);
+    case Setup::Fifo:
+        return ::mkfifo(name.constData(), 0600) == 0;
+    case Setup::Socket: {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (fd < 0 || std::size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd); // the socket file stays
+        return bound;
+    }
+    case Setup::LinkToDevZero:
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    case Setup::LinkToFile:
+        return WriteAll(path + QStringLiteral(".target"), contents) &&
+               QFile::link(path + QStringLiteral(".target"), path);
+    }
+    return false;
 }
 
 } // namespace
@@ -93,6 +133,10 @@ void tst_Configuration::load_data() {
     missing("empty file", Setup::File, "", endOfFile);
     missing("blank lines only", Setup::File, "\r\n  \r\n\n \r\n", endOfFile);
     missing("a folder in its place", Setup::Folder, {}, SystemError(EISDIR));
+    // Opening a FIFO for reading waits for a writer; the start-up must not.
+    missing("a FIFO in its place", Setup::Fifo, {}, NotARegularFile);
+    missing("a socket in its place", Setup::Socket, {}, NotARegularFile);
+    missing("a link to an endless device", Setup::LinkToDevZero, {}, NotARegularFile);
 
     loaded("COM1 CR LF", "PORT=COM1\r\n", 1);
     loaded("COM2 LF", "PORT=COM2\n", 2);
@@ -105,6 +149,9 @@ void tst_Configuration::load_data() {
     loaded("leading blanks and blank lines", "\r\n\r\n   \r\n  PORT=COM4\r\n", 4);
     loaded("leading blank lines LF", "\n\nPORT=COM3\n", 3);
     loaded("trailing blanks dropped", "PORT=COM2   \r\n", 2);
+    QTest::newRow("a link to a regular file")
+        << Setup::LinkToFile << QByteArray("PORT=COM3\r\n") << 3 << QStringLiteral("CONFIGURATION LOADED")
+        << Prompter::Icon::Information << QString();
 
     bad("lower case", "port=com1\r\n", QStringLiteral("port=com1"));
     bad("mixed case", "PORT=Com1\r\n", QStringLiteral("PORT=Com1"));
@@ -117,6 +164,13 @@ void tst_Configuration::load_data() {
     bad("leading comma gives empty item", ",PORT=COM2\r\n", QString());
     bad("a tab is not skipped", "\tPORT=COM1\r\n", QStringLiteral("\tPORT=COM1"));
     bad("8-bit text shown in the code page", "PORT=COM\x80\r\n", QStringLiteral("PORT=COM\u20AC"));
+
+    // A long item is cut to its first 80 characters in the message.
+    const QByteArray eighty = "PORT=" + QByteArray(75, 'x');
+    bad("80 characters shown whole", eighty + "\r\n", QString::fromLatin1(eighty));
+    bad("81 characters cut", eighty + "y\r\n", QString::fromLatin1(eighty) + QChar(0x2026));
+    bad("a 20 MB first line", QByteArray(20 * 1024 * 1024, 'A'),
+        QString(80, QLatin1Char('A')) + QChar(0x2026));
 }
 
 void tst_Configuration::load() {
@@ -130,10 +184,7 @@ void tst_Configuration::load() {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString path = folder.path() + QStringLiteral("/Glemo.ini");
-    if (setup == Setup::File)
-        QVERIFY(WriteAll(path, contents));
-    else if (setup == Setup::Folder)
-        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("Glemo.ini")));
+    QVERIFY(Prepare(setup, path, contents));
 
     ProgramState state;
     ScriptedPrompter prompter;
@@ -176,23 +227,28 @@ void tst_Configuration::saveThenLoad() {
 
 void tst_Configuration::saveFailure_data() {
     QTest::addColumn<bool>("folderMissing");
-    QTest::addColumn<int>("error");
-    QTest::newRow("a folder in the file's place") << false << EISDIR;
-    QTest::newRow("program folder missing") << true << ENOENT;
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("a folder in the file's place") << false << Setup::Folder << SystemError(EISDIR);
+    QTest::newRow("program folder missing") << true << Setup::NoFile << SystemError(ENOENT);
+    // Opening a FIFO for writing waits for a reader; Save Defaults must not.
+    QTest::newRow("a FIFO in the file's place") << false << Setup::Fifo << NotARegularFile;
+    QTest::newRow("a socket in the file's place") << false << Setup::Socket << NotARegularFile;
 }
 
 void tst_Configuration::saveFailure() {
     QFETCH(bool, folderMissing);
-    QFETCH(int, error);
+    QFETCH(Setup, setup);
+    QFETCH(QString, detail);
 
     QTemporaryDir temporary;
     QVERIFY(temporary.isValid());
     QString folder = temporary.path();
     if (folderMissing)
         folder += QStringLiteral("/gone");
-    else
-        QVERIFY(QDir(folder).mkdir(QStringLiteral("Glemo.ini")));
     const QString path = folder + QStringLiteral("/Glemo.ini");
+    if (!folderMissing)
+        QVERIFY(Prepare(setup, path, {}));
 
     ProgramState state;
     state.ComPort = 2;
@@ -205,7 +261,7 @@ void tst_Configuration::saveFailure() {
     QCOMPARE(prompter.boxes[0].title, title);
     QCOMPARE(prompter.boxes[0].icon, Prompter::Icon::Exclamation);
     QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::Ok);
-    QCOMPARE(prompter.boxes[0].text, ExpectedText(title, path, SystemError(error)));
+    QCOMPARE(prompter.boxes[0].text, ExpectedText(title, path, detail));
 }
 
 QTEST_GUILESS_MAIN(tst_Configuration)

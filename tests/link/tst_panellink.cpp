@@ -1,8 +1,8 @@
 #include "FakeSerialPort.h"
 #include "TestPlatform.h"
 
-#include "platform/ProgramState.h"
 #include "link/PanelLink.h"
+#include "platform/ProgramState.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -30,8 +30,11 @@ private slots:
         f.state.ComPort = 3;
         QVERIFY(f.link.OpenPort(f.state.ComPort));
         QCOMPARE(f.port->commPort, 3);
-        QCOMPARE(f.port->settings, QStringLiteral("9600,N,8,1"));
-        QCOMPARE(f.port->handshaking, 3);
+        QCOMPARE(f.port->settings.baudRate, 9600);
+        QCOMPARE(f.port->settings.parity, LineSettings::Parity::None);
+        QCOMPARE(f.port->settings.dataBits, 8);
+        QCOMPARE(f.port->settings.stopBits, LineSettings::StopBits::One);
+        QCOMPARE(f.port->settings.flowControl, LineSettings::FlowControl::RtsCtsXonXoff);
         QCOMPARE(f.port->inputLen, 0);
         QVERIFY(f.port->open);
 
@@ -56,22 +59,24 @@ private slots:
         // Real time is the point here: a restart would give the full interval again.
         f.link.tmrTimeOut.setInterval(1000);
         f.link.SendCommand("X@;", 1);
-        QTest::qWait(300);
+        QTRY_VERIFY(f.link.tmrTimeOut.remainingTime() < 900);
+        const int remaining = f.link.tmrTimeOut.remainingTime();
         f.link.SendCommand("XA;", 1);
-        QVERIFY(f.link.tmrTimeOut.remainingTime() < 900);
+        QVERIFY(f.link.tmrTimeOut.isActive());
+        QVERIFY(f.link.tmrTimeOut.remainingTime() <= remaining);
     }
 
     void receptionStopsTheTimeOutAndHandsOverTheText() {
         Fixture f;
         f.link.SendCommand("X@;", 1);
-        f.port->Receive("OK\r\n");
+        QVERIFY(f.port->ReceiveAndWait("OK\r\n"));
         QVERIFY(!f.link.tmrTimeOut.isActive());
         QCOMPARE(f.state.RxBuffer, QByteArray("OK\r\n"));
         QCOMPARE(f.replies, 1);
 
         // A notification without characters still counts as an answer.
         f.link.SendCommand("X@;", 1);
-        f.port->Receive({});
+        QVERIFY(f.port->ReceiveAndWait({}));
         QVERIFY(!f.link.tmrTimeOut.isActive());
         QCOMPARE(f.replies, 2);
     }
@@ -80,7 +85,7 @@ private slots:
         Fixture f;
         f.commsOn = false;
         f.link.SendCommand("X@;", 1);
-        f.port->Receive("late\r\n");
+        QVERIFY(f.port->ReceiveAndWait("late\r\n"));
         QVERIFY(!f.link.tmrTimeOut.isActive());
         QVERIFY(f.state.RxBuffer.isEmpty());
         QCOMPARE(f.port->pending, QByteArray("late\r\n"));
@@ -99,7 +104,7 @@ private slots:
         Fixture f;
         f.link.OpenPort(1);
         f.state.RxBuffer = QByteArray(before, 'g');
-        f.port->Receive("!new");
+        QVERIFY(f.port->ReceiveAndWait("!new"));
         QCOMPARE(f.state.RxBuffer, emptied ? QByteArray("!new") : QByteArray(before, 'g') + "!new");
     }
 
@@ -107,6 +112,7 @@ private slots:
         Fixture f;
         f.port->refuseOpen = true;
         f.port->lastError = QStringLiteral("Permission denied");
+        f.port->lastErrorKind = SerialPort::ErrorKind::Permission;
         QSignalSpy lost(&f.link, &PanelLink::CommsLost);
         f.link.SendCommand("X@;", 2);
         QVERIFY(f.port->written.isEmpty());
@@ -120,17 +126,58 @@ private slots:
         QCOMPARE(box.icon, Prompter::Icon::Exclamation);
     }
 
+    void aFailedWriteIsReportedOnceAndSwitchesOff_data() {
+        QTest::addColumn<bool>("alreadyOpen");
+        QTest::addColumn<bool>("lineFailed"); // the port's own report of the failure is still to come
+        QTest::newRow("the first command, which opens the port") << false << false;
+        QTest::newRow("a command on the open port") << true << false;
+        QTest::newRow("a command on a line that failed a moment ago") << true << true;
+    }
+    void aFailedWriteIsReportedOnceAndSwitchesOff() {
+        QFETCH(bool, alreadyOpen);
+        QFETCH(bool, lineFailed);
+        Fixture f;
+        if (alreadyOpen)
+            f.link.SendCommand("X@;", 1);
+        const QList<QByteArray> before = f.port->written;
+        if (lineFailed)
+            f.port->Fail(QStringLiteral("Input/output error"));
+        else
+            f.port->failOutput = true;
+        QSignalSpy lost(&f.link, &PanelLink::CommsLost);
+        f.link.SendCommand("XA;", 1);
+        QCOMPARE(f.port->written, before);
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!f.link.PortOpen());
+        QVERIFY(!f.link.tmrTimeOut.isActive());
+        QCOMPARE(f.test.prompter.boxes.size(), 1);
+        const auto& box = f.test.prompter.boxes.first();
+        QCOMPARE(box.title, QStringLiteral("COM PORT ERROR"));
+        QVERIFY2(
+            box.text.startsWith(QStringLiteral(
+                "COM1 (/dev/fake1): the device was disconnected or stopped responding, and the port has been "
+                "closed.\r\nInput/output error")),
+            qPrintable(box.text));
+        QCOMPARE(box.icon, Prompter::Icon::Exclamation);
+
+        // The port's own report of the failure, if any, changes nothing.
+        QVERIFY(f.port->DeliverPending());
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(f.test.prompter.boxes.size(), 1);
+    }
+
     void aPortThatFailsWhileOpenIsReportedOnce() {
         Fixture f;
         f.link.SendCommand("X@;", 1);
         QSignalSpy lost(&f.link, &PanelLink::CommsLost);
-        f.port->Fail(QStringLiteral("Input/output error"));
+        QVERIFY(f.port->FailAndWait(QStringLiteral("Input/output error")));
         QCOMPARE(lost.count(), 1);
         QVERIFY(!f.link.tmrTimeOut.isActive());
         QVERIFY(!f.link.PortOpen());
         QCOMPARE(f.test.prompter.boxes.size(), 1);
-        QVERIFY(f.test.prompter.boxes.first().text.startsWith(
-            QStringLiteral("COM1 (/dev/fake1) stopped working and has been closed:\r\nInput/output error")));
+        QVERIFY(f.test.prompter.boxes.first().text.startsWith(QStringLiteral(
+            "COM1 (/dev/fake1): the device was disconnected or stopped responding, and the port has been "
+            "closed.\r\nInput/output error")));
     }
 };
 

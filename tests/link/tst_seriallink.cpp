@@ -3,20 +3,23 @@
 #include "SimProcess.h"
 #include "TestPlatform.h"
 
-#include "platform/ProgramState.h"
+#include "link/ChillerPort.h"
 #include "link/ChillerProtocol.h"
 #include "link/PanelLink.h"
+#include "platform/ProgramState.h"
 #include "platform/QtSerialPort.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,6 +40,29 @@ void MapPort(const QString& folder, int port, const QString& device) {
     ini.write(QStringLiteral("COM%1=%2\n").arg(port).arg(device).toLocal8Bit());
 }
 
+// The messages of the serial trace while a test runs, in order.
+QStringList* traceLines = nullptr;
+QtMessageHandler previousHandler = nullptr;
+
+void CollectTrace(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (traceLines && context.category && QByteArray(context.category) == "glemo.link")
+        traceLines->append(message);
+    else if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+struct TraceCollector {
+    explicit TraceCollector(QStringList& lines) {
+        traceLines = &lines;
+        previousHandler = qInstallMessageHandler(CollectTrace);
+    }
+    ~TraceCollector() {
+        qInstallMessageHandler(previousHandler);
+        traceLines = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+};
+
 double CpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -45,6 +71,9 @@ double CpuSeconds() {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(SerialPort::ErrorKind)
+Q_DECLARE_METATYPE(LineSettings)
 
 class tst_SerialLink : public QObject {
     Q_OBJECT
@@ -57,10 +86,13 @@ class tst_SerialLink : public QObject {
         PanelLink* link = nullptr;
         int replies = 0;
 
+        // COM1 is the simulator's device, or its link when `args` ask for one (a device that survives a
+        // "replug").
         bool Start(const QStringList& args = {}) {
             if (!sim.Start(args))
                 return false;
-            MapPort(test.folder.path(), 1, sim.DevicePath());
+            const qsizetype linkFlag = args.indexOf(QStringLiteral("--link"));
+            MapPort(test.folder.path(), 1, linkFlag >= 0 ? args.at(linkFlag + 1) : sim.DevicePath());
             link = new PanelLink(state, std::make_unique<QtSerialPort>(test.folder.path()), test.prompter);
             link->CommsEnabled = [] { return true; };
             link->HandlePanelReply = [this] { ++replies; };
@@ -95,12 +127,11 @@ private slots:
         QtSerialPort port(test.folder.path());
         port.SetCommPort(4);
         QCOMPARE(port.DeviceName(), QString::fromLocal8Bit(ptsname(master)));
-        port.SetSettings(QStringLiteral("9600,N,8,1"));
-        port.SetHandshaking(SerialPort::RtsCtsXonXoff);
+        port.SetLineSettings(ChillerPort::Line());
         QVERIFY2(port.SetPortOpen(true), qPrintable(port.LastError()));
 
         const QByteArray all = AllBytesButXonXoff();
-        port.Output(all);
+        QVERIFY2(port.Output(all), qPrintable(port.LastError()));
         QByteArray seen;
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
@@ -112,15 +143,125 @@ private slots:
             }(),
             5000);
         QCOMPARE(seen, all);
+        port.SetPortOpen(false);
+        ::close(master);
+    }
 
-        // Software flow control is on next to the hardware one, and stays on.
-        termios tio{};
-        const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    void theLineSettingsReachTheDevice_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<LineSettings>("line"); // for "port" and "change"
+        QTest::addColumn<int>("speed");
+        QTest::addColumn<bool>("twoStopBits");
+        QTest::addColumn<bool>("rtsCts");
+        QTest::addColumn<bool>("xonXoff");
+
+        using Flow = LineSettings::FlowControl;
+        const LineSettings chiller = ChillerPort::Line();
+        LineSettings other;
+        other.baudRate = 19200;
+        other.stopBits = LineSettings::StopBits::Two;
+        other.flowControl = Flow::XonXoff;
+        LineSettings hardware;
+        hardware.baudRate = 4800;
+        hardware.flowControl = Flow::RtsCts;
+        const LineSettings none;
+
+        QTest::newRow("the chiller's line, opened by the panel's link")
+            << "panel" << chiller << int(B9600) << false << true << true;
+        QTest::newRow("the chiller's line, set while open")
+            << "change" << chiller << int(B9600) << false << true << true;
+        QTest::newRow("19200, two stop bits, XON/XOFF only")
+            << "port" << other << int(B19200) << true << false << true;
+        QTest::newRow("4800, RTS/CTS only") << "port" << hardware << int(B4800) << false << true << false;
+        QTest::newRow("no flow control") << "port" << none << int(B9600) << false << false << false;
+    }
+    void theLineSettingsReachTheDevice() {
+        QFETCH(QString, how);
+        QFETCH(LineSettings, line);
+        QFETCH(int, speed);
+        QFETCH(bool, twoStopBits);
+        QFETCH(bool, rtsCts);
+        QFETCH(bool, xonXoff);
+
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            QSKIP("no pseudo-terminal on this machine");
+        TestPlatform test;
+        const QString device = QString::fromLocal8Bit(ptsname(master));
+        MapPort(test.folder.path(), 1, device);
+
+        ProgramState state;
+        auto made = std::make_unique<QtSerialPort>(test.folder.path());
+        QtSerialPort& port = *made;
+        PanelLink link(state, std::move(made), test.prompter);
+        if (how == QLatin1String("panel")) {
+            QVERIFY(link.OpenPort(1));
+        } else {
+            port.SetCommPort(1);
+            LineSettings first;
+            first.baudRate = 2400;
+            first.stopBits = LineSettings::StopBits::Two;
+            port.SetLineSettings(how == QLatin1String("change") ? first : line);
+            QVERIFY2(port.SetPortOpen(true), qPrintable(port.LastError()));
+            if (how == QLatin1String("change"))
+                port.SetLineSettings(line);
+        }
+
+        // The terminal settings are the device's own, whichever descriptor reads them.
+        const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
         QVERIFY(slave >= 0);
-        tcgetattr(slave, &tio);
-        QVERIFY(tio.c_iflag & IXON);
-        QVERIFY(tio.c_iflag & IXOFF);
+        termios tio{};
+        QCOMPARE(tcgetattr(slave, &tio), 0);
         ::close(slave);
+        QCOMPARE(int(cfgetispeed(&tio)), speed);
+        QCOMPARE(int(cfgetospeed(&tio)), speed);
+        // A pseudo-terminal keeps 8 data bits and no parity whatever it is told; a serial device does not.
+        QCOMPARE(tio.c_cflag & CSIZE, tcflag_t(CS8));
+        QVERIFY(!(tio.c_cflag & PARENB));
+        QCOMPARE(bool(tio.c_cflag & CSTOPB), twoStopBits);
+        QCOMPARE(bool(tio.c_cflag & CRTSCTS), rtsCts);
+        QCOMPARE(bool(tio.c_iflag & IXON), xonXoff);
+        QCOMPARE(bool(tio.c_iflag & IXOFF), xonXoff);
+        link.ClosePort();
+        ::close(master);
+    }
+
+    void theLineIsTracedInHex() {
+        if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+            QVERIFY(!LinkTrace().isDebugEnabled()); // off unless asked for
+        QCOMPARE(QByteArray(LinkTrace().categoryName()), QByteArray("glemo.link"));
+
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            QSKIP("no pseudo-terminal on this machine");
+        termios raw{};
+        tcgetattr(master, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(master, TCSANOW, &raw);
+        TestPlatform test;
+        const QString device = QString::fromLocal8Bit(ptsname(master));
+        MapPort(test.folder.path(), 3, device);
+
+        QStringList trace;
+        TraceCollector collector(trace);
+        QLoggingCategory::setFilterRules(QStringLiteral("glemo.link.debug=true"));
+        QtSerialPort port(test.folder.path());
+        port.SetCommPort(3);
+        QVERIFY2(port.SetPortOpen(true), qPrintable(port.LastError()));
+        QSignalSpy received(&port, &SerialPort::OnComm);
+
+        QVERIFY(port.Output("X@;"));
+        QCOMPARE(::write(master, "OK\r\n\xDF", 5), ssize_t(5));
+        QVERIFY(received.wait(5000));
+        QByteArray input = port.Input();
+        QTRY_VERIFY_WITH_TIMEOUT((input += port.Input()).size() >= 5, 5000);
+        QCOMPARE(input, QByteArray("OK\r\n\xDF"));
+
+        const QString prefix = QStringLiteral("COM3 (%1) ").arg(device);
+        QVERIFY(trace.size() >= 2);
+        QCOMPARE(trace.first(), prefix + QStringLiteral("> 58 40 3B"));
+        QCOMPARE(trace.mid(1).join(QLatin1Char(' ')).remove(prefix + QStringLiteral("< ")),
+                 QStringLiteral("4F 4B 0D 0A DF"));
         port.SetPortOpen(false);
         ::close(master);
     }
@@ -173,9 +314,9 @@ private slots:
         if (!f.Start())
             QSKIP(qPrintable(f.sim.Error()));
         QVERIFY(f.link->OpenPort(1));
-        f.sim.Command("garbage 300");
+        // Confirmed once all of it is on the line, so the frame asked for next comes behind it.
+        QVERIFY(f.sim.CommandAndWait("garbage 300"));
         QTRY_VERIFY_WITH_TIMEOUT(!f.state.RxBuffer.isEmpty(), 5000);
-        QTest::qWait(200); // the rest of the garbage
         f.link->SendCommand(ChillerProtocol::PollCommand(), 1);
         const auto frameAtTheEnd = [&] {
             const QByteArray tail = f.state.RxBuffer.right(ChillerProtocol::FrameLength);
@@ -184,6 +325,64 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(frameAtTheEnd(), 5000);
         // However the garbage was split into receptions, it cannot all be in front of the frame.
         QVERIFY(f.state.RxBuffer.size() <= 256 + ChillerProtocol::FrameLength);
+    }
+
+    void openFailuresAreTold_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<SerialPort::ErrorKind>("kind");
+        QTest::addColumn<QString>("advice");
+        QTest::newRow("no such device")
+            << "missing" << SerialPort::ErrorKind::NotFound << "The device does not exist.";
+        QTest::newRow("in use by another port")
+            << "busy" << SerialPort::ErrorKind::Busy << "The port is in use by another program.";
+        QTest::newRow("no permission")
+            << "forbidden" << SerialPort::ErrorKind::Permission << "This user may not use the device.";
+        QTest::newRow("not a serial device")
+            << "file" << SerialPort::ErrorKind::Other << "Check that the chiller's cable is plugged in";
+    }
+    void openFailuresAreTold() {
+        QFETCH(QString, setup);
+        QFETCH(SerialPort::ErrorKind, kind);
+        QFETCH(QString, advice);
+        TestPlatform test;
+        QString device = test.folder.filePath(QStringLiteral("no-such-tty"));
+        int master = -1;
+        std::unique_ptr<QtSerialPort> holder;
+        if (setup == QLatin1String("file")) {
+            QFile file(device);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (setup != QLatin1String("missing")) {
+            master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+                QSKIP("no pseudo-terminal on this machine");
+            device = QString::fromLocal8Bit(ptsname(master));
+            if (setup == QLatin1String("busy")) {
+                MapPort(test.folder.path(), 1, device);
+                holder = std::make_unique<QtSerialPort>(test.folder.path());
+                holder->SetCommPort(1);
+                QVERIFY2(holder->SetPortOpen(true), qPrintable(holder->LastError()));
+            } else {
+                if (::geteuid() == 0)
+                    QSKIP("root may open any device");
+                QVERIFY(::chmod(ptsname(master), 0) == 0);
+            }
+        }
+        MapPort(test.folder.path(), 2, device);
+        QtSerialPort port(test.folder.path());
+        port.SetCommPort(2);
+        QVERIFY(!port.SetPortOpen(true));
+        QCOMPARE(port.LastErrorKind(), kind);
+
+        ProgramState state;
+        PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()), test.prompter);
+        QVERIFY(!link.OpenPort(2));
+        QCOMPARE(test.prompter.boxes.size(), 1);
+        const QString text = test.prompter.boxes.first().text;
+        QVERIFY2(text.startsWith(QStringLiteral("Cannot open COM2 (%1):").arg(device)), qPrintable(text));
+        QVERIFY2(text.contains(advice), qPrintable(text));
+        holder.reset();
+        if (master >= 0)
+            ::close(master);
     }
 
     void aPortThatCannotOpenIsNamedOnce() {
@@ -202,26 +401,71 @@ private slots:
             qPrintable(test.prompter.boxes.first().text));
     }
 
+    void aWriteToADeadLineIsReportedOnce() {
+        // The line dies unnoticed (no event has run since): the write itself finds out, and the port's own
+        // report of the same failure must not add a second message.
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            QSKIP("no pseudo-terminal on this machine");
+        TestPlatform test;
+        const QString device = QString::fromLocal8Bit(ptsname(master));
+        MapPort(test.folder.path(), 1, device);
+        ProgramState state;
+        PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()), test.prompter);
+        QSignalSpy lost(&link, &PanelLink::CommsLost);
+        QVERIFY(link.OpenPort(1));
+        ::close(master);
+
+        link.SendCommand(ChillerProtocol::PollCommand(), 1);
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(!link.PortOpen());
+        QVERIFY(!link.tmrTimeOut.isActive());
+        QCOMPARE(test.prompter.boxes.size(), 1);
+        QVERIFY2(
+            test.prompter.boxes.first().text.startsWith(
+                QStringLiteral("COM1 (%1): the device was disconnected or stopped responding").arg(device)),
+            qPrintable(test.prompter.boxes.first().text));
+
+        // Whatever the port had queued about the failure has run once this later event arrives.
+        bool later = false;
+        QMetaObject::invokeMethod(
+            &link, [&later] { later = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(later);
+        QCOMPARE(lost.count(), 1);
+        QCOMPARE(test.prompter.boxes.size(), 1);
+    }
+
     void aHungUpLineIsClosedReportedOnceAndLeftIdle() {
         PanelFixture f;
-        if (!f.Start())
+        const QString link = f.test.folder.filePath(QStringLiteral("chiller"));
+        if (!f.Start({QStringLiteral("--link"), link}))
             QSKIP(qPrintable(f.sim.Error()));
         QSignalSpy lost(f.link, &PanelLink::CommsLost);
         f.link->SendCommand(ChillerProtocol::PollCommand(), 1);
+        QVERIFY(f.sim.WaitForReceived("X@;", 5000));
         QTRY_VERIFY_WITH_TIMEOUT(f.replies > 0, 5000);
 
         f.sim.Command("hangup");
         QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 5000);
         QVERIFY(!f.link->PortOpen());
+        QCOMPARE(f.test.prompter.boxes.size(), 1);
+        QVERIFY(f.test.prompter.boxes.first().text.startsWith(
+            QStringLiteral("COM1 (%1): the device was disconnected or stopped responding").arg(link)));
 
-        // A hung-up tty keeps signalling; the closed port must leave the process asleep.
+        // The line moves on: plugged in again, the chiller answers the next poll half a second late. A
+        // hung-up tty keeps signalling; meanwhile the closed port must leave the process asleep and silent.
         const double before = CpuSeconds();
-        QTest::qWait(500);
+        f.sim.Command("replug");
+        QVERIFY(f.sim.WaitForDevice(5000));
+        QVERIFY(f.sim.CommandAndWait("late 500"));
+        const int replies = f.replies;
+        f.link->SendCommand(ChillerProtocol::PollCommand(), 1);
+        QVERIFY(f.sim.WaitForReceived("X@;", 5000));
+        QTRY_VERIFY_WITH_TIMEOUT(f.replies > replies, 5000);
         QVERIFY2(CpuSeconds() - before < 0.2, "the process kept busy after the hang-up");
         QCOMPARE(lost.count(), 1);
         QCOMPARE(f.test.prompter.boxes.size(), 1);
-        QVERIFY(f.test.prompter.boxes.first().text.startsWith(
-            QStringLiteral("COM1 (%1) stopped working and has been closed:").arg(f.sim.DevicePath())));
+        QVERIFY(f.link->PortOpen());
     }
 };
 

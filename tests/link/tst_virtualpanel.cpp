@@ -3,8 +3,8 @@
 #include "FakeSerialPort.h"
 #include "TestPlatform.h"
 
-#include "platform/ProgramState.h"
 #include "link/VirtualPanel.h"
+#include "platform/ProgramState.h"
 
 #include <QTest>
 
@@ -246,7 +246,7 @@ private slots:
         f.panel->tmr1second_Timer(); // the poll goes out and its timer waits for the reply
         QVERIFY(!f.panel->tmr1second.isActive());
 
-        f.port->Receive(received);
+        QVERIFY(f.port->ReceiveAndWait(received));
         QCOMPARE(f.view.display[0], line0);
         QCOMPARE(f.view.display[1], line1);
         QCOMPARE(LampBits(f.view), lamps);
@@ -278,7 +278,7 @@ private slots:
         QVERIFY(!f.panel->tmr1second.isActive());
         QVERIFY(f.panel->tmrTimeOut.isActive());
 
-        f.port->Receive(Temperature.left(20));
+        QVERIFY(f.port->ReceiveAndWait(Temperature.left(20)));
         f.view.SetGo(false);
         QVERIFY(!f.port->open);
         QVERIFY(!f.panel->tmrTimeOut.isActive());
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(f.state.RxBuffer, Temperature.left(20));
 
         f.SwitchOn();
-        f.port->Receive(Temperature.mid(20));
+        QVERIFY(f.port->ReceiveAndWait(Temperature.mid(20)));
         QCOMPARE(f.view.display[0], TemperatureShown);
     }
 
@@ -317,7 +317,7 @@ private slots:
         QVERIFY(!f.panel->tmr1second.isActive()); // the poll waits for the answer
         QVERIFY(f.panel->tmrTimeOut.isActive());
 
-        f.port->Receive("OK\r\n");
+        QVERIFY(f.port->ReceiveAndWait("OK\r\n"));
         QVERIFY(!f.panel->tmrTimeOut.isActive());
         QVERIFY(f.panel->tmr1second.isActive());
     }
@@ -347,32 +347,48 @@ private slots:
     }
 
     void lostPortSwitchesOffWithoutASecondMessage_data() {
-        QTest::addColumn<bool>("whileOpen");
-        QTest::newRow("cannot open") << false;
-        QTest::newRow("fails while open") << true;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QList<QByteArray>>("written");
+        QTest::newRow("cannot open") << "open" << QList<QByteArray>();
+        QTest::newRow("fails while open") << "fail" << QList<QByteArray>{"X@;"};
+        QTest::newRow("a poll cannot be written") << "write" << QList<QByteArray>();
+        QTest::newRow("a key press finds the line failed before its report") << "key" << QList<QByteArray>();
     }
     void lostPortSwitchesOffWithoutASecondMessage() {
-        QFETCH(bool, whileOpen);
+        QFETCH(QString, how);
+        QFETCH(QList<QByteArray>, written);
         Fixture f;
-        if (whileOpen) {
-            f.SwitchOn();
-            f.panel->tmr1second_Timer();
-            f.port->Fail(QStringLiteral("Input/output error"));
-        } else {
+        if (how == QLatin1String("open")) {
             f.port->refuseOpen = true;
             f.SwitchOn();
+        } else if (how == QLatin1String("fail")) {
+            f.SwitchOn();
+            f.panel->tmr1second_Timer();
+            QVERIFY(f.port->FailAndWait(QStringLiteral("Input/output error")));
+        } else if (how == QLatin1String("write")) {
+            f.SwitchOn();
+            f.port->failOutput = true;
+            f.panel->tmr1second_Timer();
+        } else {
+            f.SwitchOn();
+            f.port->Fail(QStringLiteral("Input/output error"));
+            f.panel->lblKeyPad_Click(6);
         }
+        QCOMPARE(f.port->written, written);
         QVERIFY(!f.view.chkGo);
         QVERIFY(!f.port->open);
         QVERIFY(!f.panel->tmrTimeOut.isActive());
         QCOMPARE(f.view.displayColour[0], PanelColour::Grey);
         QCOMPARE(f.view.LampColour(Lamp::Power), PanelColour::Grey);
         QCOMPARE(f.prompter.boxes.size(), 1);
-        QVERIFY(f.prompter.boxes.first().title != QStringLiteral("Timeout Error"));
+        QCOMPARE(f.prompter.boxes.first().title, QStringLiteral("COM PORT ERROR"));
 
-        // Nothing more is sent while off, so no time-out follows.
+        // Whatever the port still had to announce changes nothing, and nothing more is sent while off, so
+        // no time-out follows.
+        QVERIFY(f.port->DeliverPending());
         f.panel->tmr1second_Timer();
         QVERIFY(!f.panel->tmrTimeOut.isActive());
+        QCOMPARE(f.prompter.boxes.size(), 1);
     }
 
     void exitClosesTheOpenPort() {

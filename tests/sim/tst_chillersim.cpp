@@ -6,7 +6,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <fcntl.h>
 #include <functional>
@@ -245,7 +244,9 @@ void tst_ChillerSim::readings() {
     const QByteArray beforeStop =
         line.ReadUntil([](const QByteArray& r) { return r.endsWith("OK\r\n"); }, 2000);
     QCOMPARE(beforeStop.chopped(4), reading.repeated(beforeStop.size() / reading.size()));
-    QCOMPARE(line.Read(1, 250), QByteArray()); // five periods without a reading
+    // A frame answered five periods late comes with no reading in front of it.
+    QVERIFY(sim.CommandAndWait("late 250"));
+    QCOMPARE(line.AnswerTo({}), QByteArray());
 }
 
 void tst_ChillerSim::temperaturesFollowSetPoint() {
@@ -345,30 +346,40 @@ void tst_ChillerSim::lateAnswer() {
 void tst_ChillerSim::silence_data() {
     QTest::addColumn<QByteArray>("control");
     QTest::addColumn<QByteArray>("release");
-    QTest::addColumn<int>("untilMs");
+    QTest::addColumn<int>("lengthMs"); // of a timed silence
+    QTest::addColumn<QByteArrayList>("received");
 
-    QTest::newRow("for good, until talk") << QByteArray("silent") << QByteArray("talk") << 0;
-    QTest::newRow("for half a second") << QByteArray("silent 0.5") << QByteArray() << 600;
+    QTest::newRow("for good, until talk")
+        << QByteArray("silent") << QByteArray("talk") << 0 << QByteArrayList{"X@;", "XA;", "XA;", "X@;"};
+    QTest::newRow("for half a second") << QByteArray("silent 0.5") << QByteArray() << 500
+                                       << QByteArrayList{"X@;", "XA;", "XB;", "XA;", "X@;"};
 }
 
 void tst_ChillerSim::silence() {
     QFETCH(QByteArray, control);
     QFETCH(QByteArray, release);
-    QFETCH(int, untilMs);
+    QFETCH(int, lengthMs);
+    QFETCH(QByteArrayList, received);
 
     SimProcess sim;
     START(sim, {});
     const Line line(sim.DevicePath());
-    QElapsedTimer clock;
     QVERIFY(sim.CommandAndWait(control));
-    clock.start();
     line.Write("X@;XA;");
-    QCOMPARE(line.Read(1, 200), QByteArray());
-    if (!release.isEmpty())
+    QVERIFY(sim.WaitForReceived("XA;", 2000)); // both taken while silent
+    if (!release.isEmpty()) {
         QVERIFY(sim.CommandAndWait(release));
-    QThread::msleep(static_cast<unsigned long>(std::max<qint64>(0, untilMs - clock.elapsed())));
+    } else {
+        // An answer held back for the silence's length, asked for after the silence began, goes out after
+        // it has ended: the first bytes on the line since.
+        QVERIFY(sim.CommandAndWait("late " + QByteArray::number(lengthMs)));
+        line.Write("XB;");
+        QCOMPARE(line.Read(4, 3000), QByteArray("OK\r\n"));
+        QVERIFY(sim.CommandAndWait("late 0"));
+    }
+    // Whatever the silence had let through would stand in front of this answer.
     QCOMPARE(line.AnswerTo("XA;"), QByteArray("OK\r\n"));
-    QCOMPARE(sim.Received(), (QByteArrayList{"X@;", "XA;", "XA;", "X@;"}));
+    QCOMPARE(sim.Received(), received);
 }
 
 void tst_ChillerSim::hangUpAndReplug() {
@@ -415,7 +426,9 @@ void tst_ChillerSim::logNamesCommands() {
     line.Write("\r\n X@; \r\nSA-55;" + odd);
     QVERIFY(sim.WaitForReceived("X@;", 2000));
     QVERIFY(sim.WaitForReceived(odd, 2000));
-    QVERIFY(!sim.WaitForReceived("X@;", 100)); // already matched once
+    // Once the log has moved on past every command, the X@; matched already is not matched again.
+    QVERIFY(sim.CommandAndWait("talk"));
+    QVERIFY(!sim.WaitForReceived("X@;", 0));
     const QList<SimProcess::Reception> receptions = sim.Receptions();
     QCOMPARE(sim.Received(), (QByteArrayList{"X@;", "SA-55;", odd}));
     QVERIFY(receptions[0].ms <= receptions[2].ms);
@@ -424,7 +437,8 @@ void tst_ChillerSim::logNamesCommands() {
         QFile log(logPath);
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = log.readAll().split('\n');
-        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.size(), 5); // three commands, the control command, the end
+        QVERIFY(lines[3].startsWith("CTL ") && lines[3].endsWith(" talk"));
         const QRegularExpression stamp(QStringLiteral("^RX \\d+ \\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d "));
         QVERIFY(stamp.match(QString::fromLatin1(lines[0])).hasMatch());
         QVERIFY(lines[0].endsWith(" X@;"));

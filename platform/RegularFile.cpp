@@ -1,0 +1,130 @@
+#include "platform/RegularFile.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// A failed call that left errno unset still reports an input/output error rather than "Success".
+FileError SystemError(int number) {
+    if (number == 0)
+        number = EIO;
+    return {number, QString::fromLocal8Bit(std::strerror(number))};
+}
+
+#ifdef Q_OS_UNIX
+bool NotRegular(const struct stat& info, FileError& error) {
+    if (S_ISREG(info.st_mode))
+        return false;
+    error =
+        S_ISDIR(info.st_mode) ? SystemError(EISDIR) : FileError{EINVAL, QStringLiteral("Not a regular file")};
+    return true;
+}
+#endif
+
+} // namespace
+
+bool ReadRegularFile(const QString& path, qsizetype maxBytes, QByteArray& contents, FileError& error) {
+    contents.clear();
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    // Looking first spares a device the side effects of being opened at all.
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0) {
+        error = SystemError(errno);
+        return false;
+    }
+    if (NotRegular(info, error))
+        return false;
+    // Non-blocking, in case something else has taken the name in the meantime.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = SystemError(errno);
+        return false;
+    }
+    if (::fstat(fd, &info) != 0) {
+        error = SystemError(errno);
+        ::close(fd);
+        return false;
+    }
+    if (NotRegular(info, error)) {
+        ::close(fd);
+        return false;
+    }
+    char buffer[4096];
+    while (contents.size() < maxBytes) {
+        const auto wanted =
+            static_cast<size_t>(std::min<qsizetype>(sizeof buffer, maxBytes - contents.size()));
+        const ssize_t count = ::read(fd, buffer, wanted);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            error = SystemError(errno);
+            ::close(fd);
+            return false;
+        }
+        if (count == 0)
+            break;
+        contents.append(buffer, static_cast<qsizetype>(count));
+    }
+    ::close(fd);
+    return true;
+#else
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = {int(file.error()), file.errorString()};
+        return false;
+    }
+    if (file.isSequential()) {
+        error = {EINVAL, QStringLiteral("Not a regular file")};
+        return false;
+    }
+    contents = file.read(maxBytes);
+    return true;
+#endif
+}
+
+std::FILE* CreateRegularFile(const QString& path, FileError& error) {
+    const QByteArray name = QFile::encodeName(path);
+#ifdef Q_OS_UNIX
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0 && NotRegular(info, error))
+        return nullptr;
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        error = SystemError(errno);
+        return nullptr;
+    }
+    if (::fstat(fd, &info) != 0) {
+        error = SystemError(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    if (NotRegular(info, error)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        error = SystemError(errno);
+        ::close(fd);
+    }
+    return file;
+#else
+    errno = 0;
+    std::FILE* file = std::fopen(name.constData(), "wb");
+    if (!file)
+        error = SystemError(errno);
+    return file;
+#endif
+}

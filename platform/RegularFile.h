@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdio>
+
+// A failure's number and description as the system gives them.
+struct FileError {
+    int number = 0;
+    QString description;
+};
+
+// Reads at most `maxBytes` from the start of the file at `path` (a link is followed). Only a regular file is
+// read: a folder fails with EISDIR, a FIFO, device or socket with EINVAL "Not a regular file", and none of
+// them is waited on. False on failure, with `error` set.
+bool ReadRegularFile(const QString& path, qsizetype maxBytes, QByteArray& contents, FileError& error);
+
+// Creates the file at `path`, or empties it when it is a regular file, and opens it for writing bytes. A
+// folder fails with EISDIR, a FIFO, device or socket with EINVAL "Not a regular file", without waiting for a
+// reader. Null on failure, with `error` set.
+std::FILE* CreateRegularFile(const QString& path, FileError& error);
