@@ -1,9 +1,9 @@
 #include "link/frmVirtualPanel.h"
 
 #include "app/MDIForm1.h"
-#include "platform/ProgramState.h"
 #include "link/AlertWindow.h"
 #include "platform/FixedFont.h"
+#include "platform/ProgramState.h"
 #include "platform/SvgPicture.h"
 #include "platform/Text8.h"
 
@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -71,6 +72,8 @@ frmVirtualPanel::frmVirtualPanel(MDIForm1& owner)
       Owner(owner), panel(owner.State(), owner.Seams(), *this) {
     setObjectName(QStringLiteral("frmVirtualPanel"));
     setFixedSize(PxX(9000), PxY(5715));
+    // The cached picture covers every pixel of the window, so its background need not be filled first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     InitPictures();
     imgDisplay = new QSvgRenderer(QStringLiteral(":/pictures/panel.svg"), this);
     imgDisplay->setObjectName(QStringLiteral("imgDisplay"));
@@ -195,11 +198,35 @@ void frmVirtualPanel::AlertMessage(const QByteArray& text) {
     alert->AlertMessage(text);
 }
 
-void frmVirtualPanel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void frmVirtualPanel::RenderPicture(qreal ratio) {
+    QPixmap canvas((QSizeF(size()) * ratio).toSize());
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(palette().color(backgroundRole()));
+    QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     // The picture is a little taller than the client area: its top 240 twips lie above it.
     imgDisplay->render(&painter, QRectF(0, PxY(-240), PxX(9000), PxY(5955)));
+    painter.end();
+    picture = canvas;
+    ++pictureRenders;
+}
+
+void frmVirtualPanel::paintEvent(QPaintEvent* event) {
+    // Drawing the picture costs far more than copying it, and the display lines repaint what lies under them.
+    const qreal ratio = devicePixelRatioF();
+    if (picture.isNull() || picture.devicePixelRatio() != ratio ||
+        picture.size() != (QSizeF(size()) * ratio).toSize())
+        RenderPicture(ratio);
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.drawPixmap(0, 0, picture);
+}
+
+void frmVirtualPanel::changeEvent(QEvent* event) {
+    // The picture lies on the window's background colour.
+    if (event->type() == QEvent::PaletteChange)
+        picture = QPixmap();
+    QWidget::changeEvent(event);
 }
 
 void frmVirtualPanel::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 #include "link/VirtualPanel.h"
 #include "platform/Twips.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 class AlertWindow;
@@ -10,6 +11,7 @@ class MDIForm1;
 class QAbstractButton;
 class QCheckBox;
 class QCloseEvent;
+class QEvent;
 class QLabel;
 class QLineEdit;
 class QPaintEvent;
@@ -49,8 +51,12 @@ public:
     void UncheckComms() override;
     void AlertMessage(const QByteArray& text) override;
 
+    // How often the panel picture was drawn into its cache: once per window size and pixel ratio.
+    int PictureRenders() const { return pictureRenders; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // The window has no close box; Alt+F4 and the like must not get round Exit.
     void closeEvent(QCloseEvent* event) override;
 
@@ -58,10 +64,13 @@ private:
     void cmdExit_Click();
     QLabel* MakeLamp(const char* name, const QString& accessibleName, int left, int top);
     void PlaceCentred();
+    void RenderPicture(qreal ratio);
 
     MDIForm1& Owner;
     VirtualPanel panel;
     AlertWindow* alert;
     QSvgRenderer* imgDisplay;
+    QPixmap picture; // imgDisplay drawn at the window's size and pixel ratio, on the window's background
+    int pictureRenders = 0;
     bool Exiting = false;
 };
