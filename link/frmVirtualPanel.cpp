@@ -58,9 +58,13 @@ QColor Colour(quint32 rgb) {
     return QColor::fromRgb(QRgb(rgb));
 }
 
+// Every frame repeats the lamps' colours; a colour that is shown already is not set again.
 void SetBackground(QWidget* widget, QPalette::ColorRole role, quint32 rgb) {
+    const QColor colour = Colour(rgb);
+    if (widget->palette().color(role) == colour)
+        return;
     QPalette palette = widget->palette();
-    palette.setColor(role, Colour(rgb));
+    palette.setColor(role, colour);
     widget->setPalette(palette);
 }
 
@@ -170,8 +174,13 @@ void frmVirtualPanel::PlaceCentred() {
 }
 
 void frmVirtualPanel::SetDisplayText(int line, const QByteArray& text) {
+    // The chiller repeats its display on every poll: a line that shows the text already is not set again, so
+    // it neither repaints nor tells assistive technology of a change.
     QLineEdit* box = txtDisplay[line];
-    box->setText(Text8::ToDisplay(text));
+    const QString shown = Text8::ToDisplay(text);
+    if (box->text() == shown)
+        return;
+    box->setText(shown);
     box->setCursorPosition(0); // the first column stays in view
 }
 
@@ -183,7 +192,9 @@ void frmVirtualPanel::SetLampColour(Lamp lamp, quint32 rgb) {
     QLabel* const lamps[] = {lblPowerLed, lblCompressorLed, lblPumpLed, lblAlarmLed};
     QLabel* label = lamps[int(lamp)];
     SetBackground(label, QPalette::Window, rgb);
-    label->setAccessibleDescription(rgb == PanelColour::Grey ? QStringLiteral("Off") : QStringLiteral("On"));
+    const QString state = rgb == PanelColour::Grey ? QStringLiteral("Off") : QStringLiteral("On");
+    if (label->accessibleDescription() != state)
+        label->setAccessibleDescription(state);
 }
 
 bool frmVirtualPanel::CommsChecked() const {
