@@ -1,8 +1,8 @@
 #include "link/frmVirtualPanel.h"
 
-#include "platform/ProgramState.h"
 #include "link/AlertWindow.h"
 #include "platform/FixedFont.h"
+#include "platform/ProgramState.h"
 #include "platform/SvgPicture.h"
 #include "platform/Text8.h"
 #include "platform/ToolHost.h"
@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -56,9 +57,13 @@ QColor Colour(quint32 rgb) {
     return QColor::fromRgb(QRgb(rgb));
 }
 
+// Every frame repeats the lamps' colours; a colour that is shown already is not set again.
 void SetBackground(QWidget* widget, QPalette::ColorRole role, quint32 rgb) {
+    const QColor colour = Colour(rgb);
+    if (widget->palette().color(role) == colour)
+        return;
     QPalette palette = widget->palette();
-    palette.setColor(role, Colour(rgb));
+    palette.setColor(role, colour);
     widget->setPalette(palette);
 }
 
@@ -69,6 +74,8 @@ frmVirtualPanel::frmVirtualPanel(ToolHost& host)
       panel(host.State(), host.Seams(), *this) {
     setObjectName(QStringLiteral("frmVirtualPanel"));
     setFixedSize(PxX(9000), PxY(5715));
+    // The cached picture covers every pixel of the window, so its background need not be filled first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     InitPictures();
     imgDisplay = new QSvgRenderer(QStringLiteral(":/pictures/panel.svg"), this);
     imgDisplay->setObjectName(QStringLiteral("imgDisplay"));
@@ -166,8 +173,13 @@ void frmVirtualPanel::PlaceCentred() {
 }
 
 void frmVirtualPanel::SetDisplayText(int line, const QByteArray& text) {
+    // The chiller repeats its display on every poll: a line that shows the text already is not set again, so
+    // it neither repaints nor tells assistive technology of a change.
     QLineEdit* box = txtDisplay[line];
-    box->setText(Text8::ToDisplay(text));
+    const QString shown = Text8::ToDisplay(text);
+    if (box->text() == shown)
+        return;
+    box->setText(shown);
     box->setCursorPosition(0); // the first column stays in view
 }
 
@@ -179,7 +191,9 @@ void frmVirtualPanel::SetLampColour(Lamp lamp, quint32 rgb) {
     QLabel* const lamps[] = {lblPowerLed, lblCompressorLed, lblPumpLed, lblAlarmLed};
     QLabel* label = lamps[int(lamp)];
     SetBackground(label, QPalette::Window, rgb);
-    label->setAccessibleDescription(rgb == PanelColour::Grey ? QStringLiteral("Off") : QStringLiteral("On"));
+    const QString state = rgb == PanelColour::Grey ? QStringLiteral("Off") : QStringLiteral("On");
+    if (label->accessibleDescription() != state)
+        label->setAccessibleDescription(state);
 }
 
 bool frmVirtualPanel::CommsChecked() const {
@@ -194,11 +208,35 @@ void frmVirtualPanel::AlertMessage(const QByteArray& text) {
     alert->AlertMessage(text);
 }
 
-void frmVirtualPanel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void frmVirtualPanel::RenderPicture(qreal ratio) {
+    QPixmap canvas((QSizeF(size()) * ratio).toSize());
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(palette().color(backgroundRole()));
+    QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing);
     // The picture is a little taller than the client area: its top 240 twips lie above it.
     imgDisplay->render(&painter, QRectF(0, PxY(-240), PxX(9000), PxY(5955)));
+    painter.end();
+    picture = canvas;
+    ++pictureRenders;
+}
+
+void frmVirtualPanel::paintEvent(QPaintEvent* event) {
+    // Drawing the picture costs far more than copying it, and the display lines repaint what lies under them.
+    const qreal ratio = devicePixelRatioF();
+    if (picture.isNull() || picture.devicePixelRatio() != ratio ||
+        picture.size() != (QSizeF(size()) * ratio).toSize())
+        RenderPicture(ratio);
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.drawPixmap(0, 0, picture);
+}
+
+void frmVirtualPanel::changeEvent(QEvent* event) {
+    // The picture lies on the window's background colour.
+    if (event->type() == QEvent::PaletteChange)
+        picture = QPixmap();
+    QWidget::changeEvent(event);
 }
 
 void frmVirtualPanel::cmdExit_Click() {

@@ -4,9 +4,12 @@
 #include "platform/ToolWindow.h"
 #include "platform/Twips.h"
 
+#include <QPixmap>
+
 class AlertWindow;
 class QAbstractButton;
 class QCheckBox;
+class QEvent;
 class QLabel;
 class QLineEdit;
 class QPaintEvent;
@@ -46,8 +49,12 @@ public:
     void UncheckComms() override;
     void AlertMessage(const QByteArray& text) override;
 
+    // How often the panel picture was drawn into its cache: once per window size and pixel ratio.
+    int PictureRenders() const { return pictureRenders; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void ReleaseLink() override;
     void UnloadCompanions() override;
     void StopTimers() override;
@@ -56,8 +63,11 @@ private:
     void cmdExit_Click();
     QLabel* MakeLamp(const char* name, const QString& accessibleName, int left, int top);
     void PlaceCentred();
+    void RenderPicture(qreal ratio);
 
     VirtualPanel panel;
     AlertWindow* alert;
     QSvgRenderer* imgDisplay;
+    QPixmap picture; // imgDisplay drawn at the window's size and pixel ratio, on the window's background
+    int pictureRenders = 0;
 };
