@@ -3,11 +3,11 @@
 #include "ui_frmCycleLogging.h"
 
 #include "app/MDIForm1.h"
-#include "platform/ProgramState.h"
 #include "cycling/OutputWindow.h"
 #include "cycling/frmTemperatures.h"
 #include "link/AlertWindow.h"
 #include "platform/CheckValue.h"
+#include "platform/ProgramState.h"
 #include "platform/SvgPicture.h"
 
 #include <QCheckBox>
@@ -147,7 +147,7 @@ frmCycleLogging::frmCycleLogging(MDIForm1& owner)
     txtFilename->setText(Settings().txtFilename());
     ShowFormat();
 
-    // The user's changes go to the settings; the settings' changes come back to the controls below.
+    // The controls' changes go to the settings; the settings' changes come back to the controls below.
     const auto toSettings = [this](QCheckBox* box, CheckField field, int index) {
         connect(box, &QCheckBox::stateChanged, this,
                 [this, field, index](int state) { Settings().SetCheck(field, index, CheckValue(state)); });
@@ -159,10 +159,14 @@ frmCycleLogging::frmCycleLogging(MDIForm1& owner)
     toSettings(chkFileLog, CheckField::chkFileLog, 0);
     toSettings(chkShowOutput, CheckField::chkShowOutput, 0);
     toSettings(chkShowAlert, CheckField::chkShowAlert, 0);
-    connect(txtIntervalInput, &QLineEdit::textEdited, this,
+    // Every change of a box's text, by keys, by code or by assistive technology, reaches the settings. The
+    // echo stops at once: a setter emits only on a real change and a box is set only to a different text.
+    connect(txtIntervalInput, &QLineEdit::textChanged, this,
             [this](const QString& text) { Settings().SetTxtIntervalInput(text); });
-    connect(txtTimeInput, &QLineEdit::textEdited, this,
+    connect(txtTimeInput, &QLineEdit::textChanged, this,
             [this](const QString& text) { Settings().SetTxtTimeInput(text); });
+    connect(txtFilename, &QLineEdit::textChanged, this,
+            [this](const QString& text) { Settings().SetTxtFilename(text); });
     const std::array<std::pair<QRadioButton*, CycleSettings::DataFormat>, 5> formats{
         {{optTE1, ChillerProtocol::TE1},
          {optTE2, ChillerProtocol::TE2},
