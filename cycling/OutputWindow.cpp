@@ -1,9 +1,10 @@
 #include "cycling/OutputWindow.h"
 
-#include "platform/ProgramState.h"
 #include "cycling/frmOutput.h"
+#include "platform/ButtonFace.h"
 #include "platform/LogBox.h"
 #include "platform/NumberText.h"
+#include "platform/ProgramState.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -52,14 +53,7 @@ void OutputWindow::SetStopCycling(bool running) {
         Load();
     QPushButton* button = window->cmdStop2;
     button->setEnabled(running);
-    if (running) {
-        QPalette lightRed = button->palette();
-        lightRed.setColor(QPalette::Button, QColor(255, 192, 192));
-        button->setPalette(lightRed);
-    } else {
-        // An empty palette sets no role: the button takes the button face of its window again.
-        button->setPalette(QPalette());
-    }
+    SetButtonFace(button, running ? std::optional(frmOutput::LightRed) : std::nullopt);
 }
 
 void OutputWindow::Unload() {

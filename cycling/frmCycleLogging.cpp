@@ -6,6 +6,7 @@
 #include "cycling/OutputWindow.h"
 #include "cycling/frmTemperatures.h"
 #include "link/AlertWindow.h"
+#include "platform/ButtonFace.h"
 #include "platform/CheckValue.h"
 #include "platform/ProgramState.h"
 #include "platform/SvgPicture.h"
@@ -31,18 +32,6 @@ const QColor LightGreen(192, 255, 192);
 const QColor LightRed(255, 192, 192);
 
 constexpr double LogoAspect = 300.0 / 88.0;
-
-// A coloured face, or with no colour the button face of the window again.
-void SetFace(QPushButton* button, const QColor* colour) {
-    if (!colour) {
-        // An empty palette sets no role, so the button takes its window's button face.
-        button->setPalette(QPalette());
-        return;
-    }
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, *colour);
-    button->setPalette(palette);
-}
 
 struct StatusPanel {
     const char* text;
@@ -125,8 +114,7 @@ frmCycleLogging::frmCycleLogging(MDIForm1& owner)
     }
 
     cmdSetTemperatures->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView, nullptr, this));
-    SetFace(cmdStart, &LightGreen);
-    SetFace(cmdStop, &LightRed);
+    SetButtonFace(cmdStart, LightGreen);
     // The form cannot hand the picture its SVG, so the logo is made here, at the end of the buttons' row.
     Image1 = new SvgPicture(QStringLiteral(":/pictures/logo.svg"), this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -333,9 +321,9 @@ void frmCycleLogging::chkMonitorMode_Click() {
 void frmCycleLogging::SetRunControls(bool active) {
     StatusBar1->setEnabled(active);
     cmdStop->setEnabled(active);
-    SetFace(cmdStop, active ? &LightRed : nullptr);
+    SetButtonFace(cmdStop, active ? std::optional(LightRed) : std::nullopt);
     cmdStart->setEnabled(!active);
-    SetFace(cmdStart, active ? nullptr : &LightGreen);
+    SetButtonFace(cmdStart, active ? std::nullopt : std::optional(LightGreen));
     cmdExit->setEnabled(!active);
     chkMonitorMode->setEnabled(!active);
     // In monitor mode the steps, Repeat and the matrix stay as monitor mode left them.

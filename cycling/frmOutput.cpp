@@ -1,5 +1,6 @@
 #include "cycling/frmOutput.h"
 
+#include "platform/ButtonFace.h"
 #include "platform/LogBox.h"
 #include "platform/SvgPicture.h"
 
@@ -31,6 +32,8 @@ constexpr int Gap = 150;
 constexpr double LogoAspect = 300.0 / 88.0;
 
 } // namespace
+
+const QColor frmOutput::LightRed(255, 192, 192);
 
 frmOutput::frmOutput(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -70,9 +73,7 @@ frmOutput::frmOutput(QWidget* owner)
     cmdStop2->setObjectName(QStringLiteral("cmdStop2"));
     cmdStop2->setAccessibleName(cmdStop2->text());
     cmdStop2->setToolTip(QStringLiteral("Stops cycling and returns to Cycling window."));
-    QPalette lightRed = cmdStop2->palette();
-    lightRed.setColor(QPalette::Button, QColor(255, 192, 192));
-    cmdStop2->setPalette(lightRed);
+    SetButtonFace(cmdStop2, LightRed);
 
     cndClose = new QPushButton(QStringLiteral("Close Window"), this);
     cndClose->setObjectName(QStringLiteral("cndClose"));

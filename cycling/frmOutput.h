@@ -2,6 +2,7 @@
 
 #include "platform/Twips.h"
 
+#include <QColor>
 #include <QWidget>
 
 class QCheckBox;
@@ -19,6 +20,9 @@ class frmOutput : public QWidget {
     Q_OBJECT
 public:
     explicit frmOutput(QWidget* owner);
+
+    // The face of "Stop Cycling" while a run may be stopped with it.
+    static const QColor LightRed;
 
     QPlainTextEdit* txtOutput;
     QScrollBar* VScroll1;

@@ -1,6 +1,7 @@
 // The Cycle/Logging window opened from the launch pad: its load, the idle and running control states, the
 // monitor-mode switching, its coupling with the Output window and the Temperature Matrix, and Exit.
 #include "EnterText.h"
+#include "FacePixel.h"
 #include "TestPlatform.h"
 
 #include "app/MDIForm1.h"
@@ -154,12 +155,13 @@ QStringList DefaultsSnapshot() {
     return lines;
 }
 
-bool Coloured(const QPushButton* button, const QColor& colour) {
-    return button->palette().color(QPalette::Button) == colour;
+// What the button shows: a face of exactly that colour, or the ordinary face of a button in its state.
+bool Coloured(QPushButton* button, const QColor& colour) {
+    return FacePixel(button) == colour;
 }
 
-bool FaceColour(const QPushButton* button) {
-    return button->palette().color(QPalette::Button) == QApplication::palette(button).color(QPalette::Button);
+bool FaceColour(QPushButton* button) {
+    return FacePixel(button) == OrdinaryFacePixel(button);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
-#include "platform/ProgramState.h"
 #include "cycling/OutputWindow.h"
 #include "cycling/frmOutput.h"
+#include "platform/ProgramState.h"
 #include "platform/Text8.h"
+
+#include "FacePixel.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -67,8 +69,9 @@ void QuietRaise(QtMsgType type, const QMessageLogContext& context, const QString
         DefaultHandler(type, context, message);
 }
 
-bool LightRed(const QPushButton& button) {
-    return button.palette().color(QPalette::Button) == QColor(255, 192, 192);
+// "Stop Cycling" shows a light red face.
+bool LightRed(QPushButton& button) {
+    return FacePixel(&button) == QColor(255, 192, 192);
 }
 
 } // namespace
@@ -241,8 +244,7 @@ void tst_OutputWindow::stopCyclingState() {
     QCOMPARE(window->cmdStop2->isEnabled(), running);
     QCOMPARE(LightRed(*window->cmdStop2), running);
     if (!running)
-        QCOMPARE(window->cmdStop2->palette().color(QPalette::Button),
-                 window->palette().color(QPalette::Button));
+        QCOMPARE(FacePixel(window->cmdStop2), OrdinaryFacePixel(window->cmdStop2));
 
     // The next line shows that same window with its button as the run left it.
     tool.ShowOutput = true;
