@@ -1,8 +1,10 @@
 #include "app/MDIForm1.h"
-#include "platform/ProgramState.h"
 #include "app/VersionNotes.h"
 #include "app/frmComSelect.h"
+#include "cycling/frmCycleLogging.h"
+#include "link/frmVirtualPanel.h"
 #include "platform/PortMap.h"
+#include "platform/ProgramState.h"
 
 #include "TestPlatform.h"
 
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -85,6 +88,8 @@ private slots:
     void menus();
     void menuOrderAndInertItems();
     void openingATool();
+    void toolsAreOwnedByTheLaunchPad_data();
+    void toolsAreOwnedByTheLaunchPad();
     void closingEndsTheProgramWithAToolOpen();
     void comPortDialog_data();
     void comPortDialog();
@@ -267,6 +272,36 @@ void tst_LaunchPad::openingATool() {
     QCOMPARE(opened.size(), 2);
     QVERIFY(opened[1]->isVisible());
     QVERIFY(!pad.mnuTools->menuAction()->isEnabled());
+}
+
+void tst_LaunchPad::toolsAreOwnedByTheLaunchPad_data() {
+    QTest::addColumn<bool>("cycling");
+    QTest::newRow("Virtual Panel") << false;
+    QTest::newRow("Cycle/Logging") << true;
+}
+
+void tst_LaunchPad::toolsAreOwnedByTheLaunchPad() {
+    QFETCH(bool, cycling);
+    Fixture f;
+    MDIForm1 pad(f.state, f.test.platform);
+    pad.SetTools([](MDIForm1& owner) -> QWidget* { return new frmVirtualPanel(owner); },
+                 [](MDIForm1& owner) -> QWidget* { return new frmCycleLogging(owner); });
+    pad.Load();
+    pad.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pad));
+
+    (cycling ? pad.mnuCycling : pad.mnuVirtualPanel)->trigger();
+    QWidget* tool = cycling ? static_cast<QWidget*>(pad.findChild<frmCycleLogging*>())
+                            : static_cast<QWidget*>(pad.findChild<frmVirtualPanel*>());
+    QVERIFY(tool);
+    QVERIFY(QTest::qWaitForWindowExposed(tool));
+    // The window system keeps an owned window in front of its owner and minimises the two together. X11
+    // window managers are told the owner (WM_TRANSIENT_FOR) only of a dialog-type window.
+    QVERIFY(tool->windowHandle());
+    QVERIFY(pad.windowHandle());
+    QCOMPARE(tool->windowHandle()->transientParent(), pad.windowHandle());
+    QCOMPARE(tool->windowHandle()->type(), Qt::Dialog);
+    QVERIFY(!tool->isModal());
 }
 
 void tst_LaunchPad::closingEndsTheProgramWithAToolOpen() {
