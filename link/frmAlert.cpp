@@ -12,7 +12,8 @@ constexpr int Margin = 120;
 } // namespace
 
 frmAlert::frmAlert(QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A dialog-type window, modeless: X11 window managers keep only those in front of their owner.
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmAlert"));
     setWindowTitle(QStringLiteral("Alert"));

@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -110,6 +111,10 @@ void tst_OutputWindow::firstAppendShowsDesignWindowWithPortInCaption() {
     // An owned, sizeable top-level window without a maximise button, of its first size.
     QVERIFY(window->isWindow());
     QCOMPARE(window->parentWidget(), &tool.owner);
+    // Kept in front of its owner: X11 window managers are told the owner only of a dialog-type window.
+    QCOMPARE(window->windowHandle()->transientParent(), tool.owner.windowHandle());
+    QCOMPARE(window->windowHandle()->type(), Qt::Dialog);
+    QVERIFY(!window->isModal());
     QVERIFY(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(window->size(), QSize(window->PxX(8490 - 120), window->PxY(4065 - 405)));

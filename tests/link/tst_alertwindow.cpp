@@ -1,6 +1,6 @@
-#include "platform/ProgramState.h"
 #include "link/AlertWindow.h"
 #include "link/frmAlert.h"
+#include "platform/ProgramState.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -95,6 +96,9 @@ void tst_AlertWindow::firstMessageShowsWindowBelowHeading() {
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowModality(), Qt::NonModal);
     QVERIFY(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    // Kept in front of its owner: X11 window managers are told the owner only of a dialog-type window.
+    QCOMPARE(window->windowHandle()->transientParent(), tool.owner.windowHandle());
+    QCOMPARE(window->windowHandle()->type(), Qt::Dialog);
     QCOMPARE(tool.alert.Text(), Heading + "ALARM:12\r\n");
     QCOMPARE(Shown(*window), QStringLiteral("Messages from Chiller...\nALARM:12\n"));
 }
