@@ -10,7 +10,6 @@
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
 
 OutputWindow::OutputWindow(QWidget* owner, const ProgramState& state, std::function<bool()> showOutput)
     : QObject(owner), owner(owner), state(state), showOutput(std::move(showOutput)) {}
@@ -36,13 +35,8 @@ void OutputWindow::AppendOutput(const QByteArray& added) {
     QPlainTextEdit* box = window->txtOutput;
     // The oldest line goes before the new text is added, so the text settles just over the limit.
     const qsizetype firstLineFeed = text.indexOf('\n');
-    if (text.size() > TextLimit && firstLineFeed >= 0) {
-        const QByteArray oldest = text.left(firstLineFeed + 1);
-        text.remove(0, oldest.size());
-        QTextCursor start(box->document());
-        start.setPosition(int(LogBoxDisplay(oldest).size()), QTextCursor::KeepAnchor);
-        start.removeSelectedText();
-    }
+    if (text.size() > TextLimit && firstLineFeed >= 0)
+        RemoveLogBoxFront(box, text, firstLineFeed + 1);
 
     AppendToLogBox(box, text, added);
     text += added;
