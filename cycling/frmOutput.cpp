@@ -5,6 +5,7 @@
 #include "platform/SvgPicture.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -137,6 +138,12 @@ void frmOutput::VScroll1_Change(int value) {
     QFont font = txtOutput->font();
     font.setPointSize(12 - value);
     txtOutput->setFont(font);
+}
+
+void frmOutput::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        setAccessibleName(windowTitle());
 }
 
 void frmOutput::resizeEvent(QResizeEvent* event) {

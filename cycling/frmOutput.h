@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QEvent;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
@@ -36,6 +37,8 @@ public:
     int PxY(int twips) const { return TwipsY(this, twips); }
 
 protected:
+    // Assistive technology reads the window by its caption, which names the port once a line is shown.
+    void changeEvent(QEvent* event) override;
     // The text box follows the window's width, 120 twips short of it; nothing else moves.
     void resizeEvent(QResizeEvent* event) override;
 

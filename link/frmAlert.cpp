@@ -2,6 +2,7 @@
 
 #include "platform/LogBox.h"
 
+#include <QEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 
@@ -28,6 +29,12 @@ frmAlert::frmAlert(QWidget* owner)
 
     // No move(): the window system places the window as it places any new one.
     resize(PxX(4515), PxY(2220));
+}
+
+void frmAlert::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        setAccessibleName(windowTitle());
 }
 
 void frmAlert::resizeEvent(QResizeEvent* event) {

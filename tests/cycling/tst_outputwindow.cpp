@@ -5,6 +5,7 @@
 
 #include "FacePixel.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -104,6 +105,10 @@ void tst_OutputWindow::firstAppendShowsDesignWindowWithPortInCaption() {
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Output received from COM Port  2"));
+    // Assistive technology reads the caption as the window's name.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), window->windowTitle());
     QCOMPARE(Shown(*window), QStringLiteral("New Output from chiller...\n"));
     const QTextCursor caret = window->txtOutput->textCursor();
     QVERIFY(caret.atEnd() && !caret.hasSelection());

@@ -2,6 +2,7 @@
 #include "link/frmAlert.h"
 #include "platform/ProgramState.h"
 
+#include <QAccessible>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -164,16 +165,22 @@ void tst_AlertWindow::messages() {
     QVERIFY(CaretAtEnd(*tool.alert.Window()));
 }
 
+// The caption, and the name assistive technology reads for the window, which is the caption.
+QStringList Captions(frmAlert* window) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+    return {window->windowTitle(), accessible ? accessible->text(QAccessible::Name) : QString()};
+}
+
 void tst_AlertWindow::captionNamesPortOfTheMoment() {
     Tool tool;
     tool.state.ComPort = 2;
     tool.alert.Prepare();
-    QCOMPARE(tool.alert.Window()->windowTitle(), QStringLiteral("Alert"));
+    QCOMPARE(Captions(tool.alert.Window()), QStringList(2, QStringLiteral("Alert")));
     tool.alert.AlertMessage("ON:\r\n");
-    QCOMPARE(tool.alert.Window()->windowTitle(), QStringLiteral("Alert on COM Port  2"));
+    QCOMPARE(Captions(tool.alert.Window()), QStringList(2, QStringLiteral("Alert on COM Port  2")));
     tool.state.ComPort = 4;
     tool.alert.AlertMessage("OFF:\r\n");
-    QCOMPARE(tool.alert.Window()->windowTitle(), QStringLiteral("Alert on COM Port  4"));
+    QCOMPARE(Captions(tool.alert.Window()), QStringList(2, QStringLiteral("Alert on COM Port  4")));
 }
 
 void tst_AlertWindow::caretFollowsNewestMessage() {
