@@ -356,6 +356,7 @@ void tst_LaunchPad::comPortDialog() {
         QList<bool> checked;
         QStringList texts, tips, devices, deviceNames;
         bool buttonsPlain = false;
+        QString focus;
     } seen;
     QTimer::singleShot(0, &pad, [&] {
         auto* dialog = pad.findChild<frmComSelect*>();
@@ -365,6 +366,10 @@ void tst_LaunchPad::comPortDialog() {
         seen.modal = QApplication::activeModalWidget() == dialog;
         seen.caption = dialog->windowTitle();
         seen.selectedAtOpen = dialog->SelectedPort;
+        // The keyboard starts on the selected option.
+        if (QTest::qWaitForWindowActive(dialog))
+            seen.focus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                     : QStringLiteral("no focus");
         for (int n = 1; n <= 4; ++n) {
             seen.checked.append(dialog->Option(n)->isChecked());
             seen.texts.append(dialog->Option(n)->text());
@@ -390,6 +395,7 @@ void tst_LaunchPad::comPortDialog() {
     QVERIFY(seen.modal);
     QCOMPARE(seen.caption, QStringLiteral("Com Port Selection"));
     QCOMPARE(seen.selectedAtOpen, qint16(2));
+    QCOMPARE(seen.focus, QStringLiteral("optCom2"));
     QCOMPARE(seen.checked, (QList<bool>{false, true, false, false}));
     QCOMPARE(seen.texts, (QStringList{"COM 1", "COM 2", "COM 3", "COM 4"}));
     QCOMPARE(seen.tips,
