@@ -19,7 +19,7 @@ struct OptionOf : QPushButton {
 // Styles such as Fusion turn the palette's button colour into a pale gradient, so the palette alone cannot.
 class FacePainter : public QObject {
 public:
-    FacePainter(QPushButton* button, const QColor& colour) : QObject(button), colour(colour) {
+    FacePainter(QPushButton* button, const QColor& face) : QObject(button), colour(face) {
         setObjectName(QLatin1String(PainterName));
     }
     QColor colour;
