@@ -2,10 +2,10 @@
 
 #include "app/AlarmCodes.h"
 #include "app/Configuration.h"
-#include "platform/ProgramState.h"
 #include "app/VersionNotes.h"
 #include "app/frmAbout.h"
 #include "app/frmComSelect.h"
+#include "platform/ProgramState.h"
 #include "platform/Prompter.h"
 
 #include <QAction>
@@ -137,9 +137,11 @@ void MDIForm1::OpenTool(const ToolFactory& factory) {
         EnableToolMenus();
         return;
     }
-    // An owned top-level window stays in front of the launch pad and is minimised with it.
-    if (tool->parentWidget() != this || !tool->isWindow())
-        tool->setParent(this, tool->windowFlags() | Qt::Window);
+    // An owned top-level window stays in front of the launch pad and is minimised with it. X11 window
+    // managers are told the owner only of a dialog-type window, so the tool is made one (modeless still).
+    const Qt::WindowFlags owned = (tool->windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog;
+    if (tool->parentWidget() != this || tool->windowFlags() != owned)
+        tool->setParent(this, owned);
     tool->show();
 }
 

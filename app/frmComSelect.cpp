@@ -1,8 +1,8 @@
 #include "app/frmComSelect.h"
 
 #include "app/MDIForm1.h"
-#include "platform/ProgramState.h"
 #include "platform/PortMap.h"
+#include "platform/ProgramState.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -99,6 +99,13 @@ void frmComSelect::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void frmComSelect::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    for (int port = 1; port <= 4; ++port)
+        if (Option(port)->isChecked())
+            Option(port)->setFocus(Qt::OtherFocusReason);
 }
 
 void frmComSelect::optCom_Click(qint16 port) {

@@ -34,6 +34,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The keyboard starts on the selected option, where the arrow keys move the selection.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void optCom_Click(qint16 port);

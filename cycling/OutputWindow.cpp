@@ -1,15 +1,15 @@
 #include "cycling/OutputWindow.h"
 
-#include "platform/ProgramState.h"
 #include "cycling/frmOutput.h"
+#include "platform/ButtonFace.h"
 #include "platform/LogBox.h"
 #include "platform/NumberText.h"
+#include "platform/ProgramState.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextCursor>
 
 OutputWindow::OutputWindow(QWidget* owner, const ProgramState& state, std::function<bool()> showOutput)
     : QObject(owner), owner(owner), state(state), showOutput(std::move(showOutput)) {}
@@ -35,13 +35,8 @@ void OutputWindow::AppendOutput(const QByteArray& added) {
     QPlainTextEdit* box = window->txtOutput;
     // The oldest line goes before the new text is added, so the text settles just over the limit.
     const qsizetype firstLineFeed = text.indexOf('\n');
-    if (text.size() > TextLimit && firstLineFeed >= 0) {
-        const QByteArray oldest = text.left(firstLineFeed + 1);
-        text.remove(0, oldest.size());
-        QTextCursor start(box->document());
-        start.setPosition(int(LogBoxDisplay(oldest).size()), QTextCursor::KeepAnchor);
-        start.removeSelectedText();
-    }
+    if (text.size() > TextLimit && firstLineFeed >= 0)
+        RemoveLogBoxFront(box, text, firstLineFeed + 1);
 
     AppendToLogBox(box, text, added);
     text += added;
@@ -52,14 +47,7 @@ void OutputWindow::SetStopCycling(bool running) {
         Load();
     QPushButton* button = window->cmdStop2;
     button->setEnabled(running);
-    if (running) {
-        QPalette lightRed = button->palette();
-        lightRed.setColor(QPalette::Button, QColor(255, 192, 192));
-        button->setPalette(lightRed);
-    } else {
-        // An empty palette sets no role: the button takes the button face of its window again.
-        button->setPalette(QPalette());
-    }
+    SetButtonFace(button, running ? std::optional(frmOutput::LightRed) : std::nullopt);
 }
 
 void OutputWindow::Unload() {

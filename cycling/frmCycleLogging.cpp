@@ -6,7 +6,9 @@
 #include "cycling/OutputWindow.h"
 #include "cycling/frmTemperatures.h"
 #include "link/AlertWindow.h"
+#include "platform/ButtonFace.h"
 #include "platform/CheckValue.h"
+#include "platform/ProgramState.h"
 #include "platform/SvgPicture.h"
 #include "platform/ToolHost.h"
 
@@ -30,18 +32,6 @@ const QColor LightGreen(192, 255, 192);
 const QColor LightRed(255, 192, 192);
 
 constexpr double LogoAspect = 300.0 / 88.0;
-
-// A coloured face, or with no colour the button face of the window again.
-void SetFace(QPushButton* button, const QColor* colour) {
-    if (!colour) {
-        // An empty palette sets no role, so the button takes its window's button face.
-        button->setPalette(QPalette());
-        return;
-    }
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, *colour);
-    button->setPalette(palette);
-}
 
 struct StatusPanel {
     const char* text;
@@ -123,8 +113,7 @@ frmCycleLogging::frmCycleLogging(ToolHost& host)
     }
 
     cmdSetTemperatures->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView, nullptr, this));
-    SetFace(cmdStart, &LightGreen);
-    SetFace(cmdStop, &LightRed);
+    SetButtonFace(cmdStart, LightGreen);
     // The form cannot hand the picture its SVG, so the logo is made here, at the end of the buttons' row.
     Image1 = new SvgPicture(QStringLiteral(":/pictures/logo.svg"), this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -145,7 +134,7 @@ frmCycleLogging::frmCycleLogging(ToolHost& host)
     txtFilename->setText(Settings().txtFilename());
     ShowFormat();
 
-    // The user's changes go to the settings; the settings' changes come back to the controls below.
+    // The controls' changes go to the settings; the settings' changes come back to the controls below.
     const auto toSettings = [this](QCheckBox* box, CheckField field, int index) {
         connect(box, &QCheckBox::stateChanged, this,
                 [this, field, index](int state) { Settings().SetCheck(field, index, CheckValue(state)); });
@@ -157,10 +146,14 @@ frmCycleLogging::frmCycleLogging(ToolHost& host)
     toSettings(chkFileLog, CheckField::chkFileLog, 0);
     toSettings(chkShowOutput, CheckField::chkShowOutput, 0);
     toSettings(chkShowAlert, CheckField::chkShowAlert, 0);
-    connect(txtIntervalInput, &QLineEdit::textEdited, this,
+    // Every change of a box's text, by keys, by code or by assistive technology, reaches the settings. The
+    // echo stops at once: a setter emits only on a real change and a box is set only to a different text.
+    connect(txtIntervalInput, &QLineEdit::textChanged, this,
             [this](const QString& text) { Settings().SetTxtIntervalInput(text); });
-    connect(txtTimeInput, &QLineEdit::textEdited, this,
+    connect(txtTimeInput, &QLineEdit::textChanged, this,
             [this](const QString& text) { Settings().SetTxtTimeInput(text); });
+    connect(txtFilename, &QLineEdit::textChanged, this,
+            [this](const QString& text) { Settings().SetTxtFilename(text); });
     const std::array<std::pair<QRadioButton*, CycleSettings::DataFormat>, 5> formats{
         {{optTE1, ChillerProtocol::TE1},
          {optTE2, ChillerProtocol::TE2},
@@ -330,9 +323,9 @@ void frmCycleLogging::chkMonitorMode_Click() {
 void frmCycleLogging::SetRunControls(bool active) {
     StatusBar1->setEnabled(active);
     cmdStop->setEnabled(active);
-    SetFace(cmdStop, active ? &LightRed : nullptr);
+    SetButtonFace(cmdStop, active ? std::optional(LightRed) : std::nullopt);
     cmdStart->setEnabled(!active);
-    SetFace(cmdStart, active ? nullptr : &LightGreen);
+    SetButtonFace(cmdStart, active ? std::nullopt : std::optional(LightGreen));
     cmdExit->setEnabled(!active);
     chkMonitorMode->setEnabled(!active);
     // In monitor mode the steps, Repeat and the matrix stay as monitor mode left them.

@@ -1,9 +1,11 @@
 #include "cycling/frmOutput.h"
 
+#include "platform/ButtonFace.h"
 #include "platform/LogBox.h"
 #include "platform/SvgPicture.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -32,8 +34,11 @@ constexpr double LogoAspect = 300.0 / 88.0;
 
 } // namespace
 
+const QColor frmOutput::LightRed(255, 192, 192);
+
 frmOutput::frmOutput(QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A dialog-type window, modeless: X11 window managers keep only those in front of their owner.
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmOutput"));
     setWindowTitle(QStringLiteral("Output"));
@@ -70,9 +75,7 @@ frmOutput::frmOutput(QWidget* owner)
     cmdStop2->setObjectName(QStringLiteral("cmdStop2"));
     cmdStop2->setAccessibleName(cmdStop2->text());
     cmdStop2->setToolTip(QStringLiteral("Stops cycling and returns to Cycling window."));
-    QPalette lightRed = cmdStop2->palette();
-    lightRed.setColor(QPalette::Button, QColor(255, 192, 192));
-    cmdStop2->setPalette(lightRed);
+    SetButtonFace(cmdStop2, LightRed);
 
     cndClose = new QPushButton(QStringLiteral("Close Window"), this);
     cndClose->setObjectName(QStringLiteral("cndClose"));
@@ -135,6 +138,12 @@ void frmOutput::VScroll1_Change(int value) {
     QFont font = txtOutput->font();
     font.setPointSize(12 - value);
     txtOutput->setFont(font);
+}
+
+void frmOutput::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        setAccessibleName(windowTitle());
 }
 
 void frmOutput::resizeEvent(QResizeEvent* event) {

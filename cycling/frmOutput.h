@@ -2,9 +2,11 @@
 
 #include "platform/Twips.h"
 
+#include <QColor>
 #include <QWidget>
 
 class QCheckBox;
+class QEvent;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
@@ -20,6 +22,9 @@ class frmOutput : public QWidget {
 public:
     explicit frmOutput(QWidget* owner);
 
+    // The face of "Stop Cycling" while a run may be stopped with it.
+    static const QColor LightRed;
+
     QPlainTextEdit* txtOutput;
     QScrollBar* VScroll1;
     QLabel* Label1;
@@ -32,6 +37,8 @@ public:
     int PxY(int twips) const { return TwipsY(this, twips); }
 
 protected:
+    // Assistive technology reads the window by its caption, which names the port once a line is shown.
+    void changeEvent(QEvent* event) override;
     // The text box follows the window's width, 120 twips short of it; nothing else moves.
     void resizeEvent(QResizeEvent* event) override;
 

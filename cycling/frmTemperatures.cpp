@@ -187,15 +187,17 @@ frmTemperatures::frmTemperatures(CycleSettings& settings, QWidget* owner)
         txtTimeInput[k - 1]->setText(settings.txtTimeInputN(k));
     ShowUnit();
 
+    // Every change of a box's text, by keys, by code or by assistive technology, reaches the settings. The
+    // echo stops at once: a setter emits only on a real change and a box is set only to a different text.
     for (int c = 0; c < CycleSettings::ChannelCount; ++c) {
         connect(chkEnableChannel[c], &QCheckBox::stateChanged, this,
                 [this, c](int state) { this->settings.SetChkEnableChannel(c, CheckValue(state)); });
         for (int k = 1; k <= CycleSettings::StepCount; ++k)
-            connect(txtTempInput[k - 1][c], &QLineEdit::textEdited, this,
+            connect(txtTempInput[k - 1][c], &QLineEdit::textChanged, this,
                     [this, k, c](const QString& text) { this->settings.SetTxtTempInput(k, c, text); });
     }
     for (int k = 1; k <= CycleSettings::StepCount; ++k)
-        connect(txtTimeInput[k - 1], &QLineEdit::textEdited, this,
+        connect(txtTimeInput[k - 1], &QLineEdit::textChanged, this,
                 [this, k](const QString& text) { this->settings.SetTxtTimeInputN(k, text); });
     const std::array<std::pair<QRadioButton*, CycleSettings::TimeUnit>, 3> units{
         {{OptHr, CycleSettings::TimeUnit::Hr},

@@ -1,8 +1,8 @@
 #include "link/AlertWindow.h"
 
-#include "platform/ProgramState.h"
 #include "link/frmAlert.h"
 #include "platform/LogBox.h"
+#include "platform/ProgramState.h"
 
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -66,4 +66,6 @@ void AlertWindow::Load() {
 void AlertWindow::Append(const QByteArray& text) {
     AppendToLogBox(window->txtAlert, log, text);
     log += text;
+    // Steady alarms for days would otherwise grow the box without bound.
+    RemoveLogBoxFront(window->txtAlert, log, LogFrontCut(log, TextLimit));
 }

@@ -29,6 +29,11 @@ public:
     frmAlert* Window() const;
     QByteArray Text() const;
 
+    // The log keeps its newest characters, CR and LF counted each, up to this many: each message that takes
+    // it over drops the oldest whole lines until it is within; a newest line longer than this keeps its
+    // newest characters.
+    static constexpr int TextLimit = 100000;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

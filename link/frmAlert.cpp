@@ -2,6 +2,7 @@
 
 #include "platform/LogBox.h"
 
+#include <QEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 
@@ -12,7 +13,8 @@ constexpr int Margin = 120;
 } // namespace
 
 frmAlert::frmAlert(QWidget* owner)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    // A dialog-type window, modeless: X11 window managers keep only those in front of their owner.
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmAlert"));
     setWindowTitle(QStringLiteral("Alert"));
@@ -27,6 +29,12 @@ frmAlert::frmAlert(QWidget* owner)
 
     // No move(): the window system places the window as it places any new one.
     resize(PxX(4515), PxY(2220));
+}
+
+void frmAlert::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        setAccessibleName(windowTitle());
 }
 
 void frmAlert::resizeEvent(QResizeEvent* event) {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QEvent;
 class QPlainTextEdit;
 class QResizeEvent;
 
@@ -20,6 +21,8 @@ public:
     int PxY(int twips) const { return TwipsY(this, twips); }
 
 protected:
+    // Assistive technology reads the window by its caption, which names the port once a message is shown.
+    void changeEvent(QEvent* event) override;
     // The text box follows the window, 120 twips short of its inner width and height.
     void resizeEvent(QResizeEvent* event) override;
 };

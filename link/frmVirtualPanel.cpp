@@ -1,6 +1,7 @@
 #include "link/frmVirtualPanel.h"
 
 #include "link/AlertWindow.h"
+#include "platform/ButtonFace.h"
 #include "platform/FixedFont.h"
 #include "platform/ProgramState.h"
 #include "platform/SvgPicture.h"
@@ -133,10 +134,7 @@ frmVirtualPanel::frmVirtualPanel(ToolHost& host)
     connect(ChkGo, &QAbstractButton::toggled, this, [this](bool checked) {
         // A pressed-in toggle looks much like a raised one in most styles: colour it while communications are
         // on.
-        QPalette palette = ChkGo->palette();
-        palette.setColor(QPalette::Button, checked ? QColor(0xC0, 0xFF, 0xC0)
-                                                   : QApplication::palette().color(QPalette::Button));
-        ChkGo->setPalette(palette);
+        SetButtonFace(ChkGo, checked ? std::optional(QColor(0xC0, 0xFF, 0xC0)) : std::nullopt);
         panel.ChkGo_Click(checked);
     });
     connect(chkShowAlert, &QAbstractButton::toggled, this,

@@ -44,3 +44,28 @@ void AppendToLogBox(QPlainTextEdit* box, const QByteArray& logSoFar, const QByte
     QCoreApplication::sendPostedEvents(box, QEvent::LayoutRequest);
     box->ensureCursorVisible();
 }
+
+qsizetype LogFrontCut(const QByteArray& log, qsizetype limit) {
+    const qsizetype excess = log.size() - limit;
+    if (excess <= 0)
+        return 0;
+    // The first line start at or after `excess`, unless that is the end and would leave nothing.
+    const qsizetype lineFeed = log.indexOf('\n', excess - 1);
+    if (lineFeed >= 0 && lineFeed + 1 < log.size())
+        return lineFeed + 1;
+    qsizetype cut = excess;
+    if (log.at(cut - 1) == '\r' && log.at(cut) == '\n')
+        ++cut;
+    return cut;
+}
+
+void RemoveLogBoxFront(QPlainTextEdit* box, QByteArray& log, qsizetype count) {
+    if (count <= 0)
+        return;
+    // The box shows each CR LF, and each lone CR or LF, as one line break: the dropped characters' own
+    // display tells how far the front of the document goes.
+    QTextCursor front(box->document());
+    front.setPosition(int(LogBoxDisplay(log.left(count)).size()), QTextCursor::KeepAnchor);
+    front.removeSelectedText();
+    log.remove(0, count);
+}

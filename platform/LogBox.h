@@ -18,3 +18,12 @@ QString LogBoxDisplay(const QByteArray& text);
 // Appends at the end of the document (cheap however long it is) and puts the caret after it. `logSoFar` is
 // the 8-bit text already shown, so that a CR LF split over two appends makes one line break, not two.
 void AppendToLogBox(QPlainTextEdit* box, const QByteArray& logSoFar, const QByteArray& added);
+
+// How many characters to drop from the front of the 8-bit text `log` so that at most `limit` are left:
+// the oldest whole lines (each ending in LF), as few as will do; when the newest line alone is longer than
+// `limit`, its oldest characters, never splitting a CR LF. 0 when the text is within the limit.
+qsizetype LogFrontCut(const QByteArray& log, qsizetype limit);
+
+// Drops the first `count` characters of `log` from it and from the front of the box that shows it; only
+// those characters of the document are touched. `count` must not split a CR LF.
+void RemoveLogBoxFront(QPlainTextEdit* box, QByteArray& log, qsizetype count);

@@ -5,8 +5,9 @@
 
 #include <QCloseEvent>
 
+// X11 window managers are told the owner only of a dialog-type window, so a tool is one (modeless still).
 ToolWindow::ToolWindow(ToolHost& host, Qt::WindowFlags flags)
-    : QWidget(host.HostWindow(), flags | Qt::Window), host(host) {}
+    : QWidget(host.HostWindow(), (flags & ~Qt::WindowType_Mask) | Qt::Dialog), host(host) {}
 
 void ToolWindow::Exit() {
     if (exiting)

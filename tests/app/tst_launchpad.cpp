@@ -1,6 +1,8 @@
 #include "app/MDIForm1.h"
-#include "platform/ProgramState.h"
 #include "app/frmComSelect.h"
+#include "cycling/frmCycleLogging.h"
+#include "link/frmVirtualPanel.h"
+#include "platform/ProgramState.h"
 
 #include "TestPlatform.h"
 
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -83,6 +86,8 @@ private slots:
     void menus();
     void menuOrderAndInertItems();
     void openingATool();
+    void toolsAreOwnedByTheLaunchPad_data();
+    void toolsAreOwnedByTheLaunchPad();
     void closingEndsTheProgramWithAToolOpen();
     void comPortDialog_data();
     void comPortDialog();
@@ -266,6 +271,36 @@ void tst_LaunchPad::openingATool() {
     QVERIFY(!pad.mnuTools->menuAction()->isEnabled());
 }
 
+void tst_LaunchPad::toolsAreOwnedByTheLaunchPad_data() {
+    QTest::addColumn<bool>("cycling");
+    QTest::newRow("Virtual Panel") << false;
+    QTest::newRow("Cycle/Logging") << true;
+}
+
+void tst_LaunchPad::toolsAreOwnedByTheLaunchPad() {
+    QFETCH(bool, cycling);
+    Fixture f;
+    MDIForm1 pad(f.state, f.test.platform);
+    pad.SetTools([](ToolHost& host) -> QWidget* { return new frmVirtualPanel(host); },
+                 [](ToolHost& host) -> QWidget* { return new frmCycleLogging(host); });
+    pad.Load();
+    pad.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pad));
+
+    (cycling ? pad.mnuCycling : pad.mnuVirtualPanel)->trigger();
+    QWidget* tool = cycling ? static_cast<QWidget*>(pad.findChild<frmCycleLogging*>())
+                            : static_cast<QWidget*>(pad.findChild<frmVirtualPanel*>());
+    QVERIFY(tool);
+    QVERIFY(QTest::qWaitForWindowExposed(tool));
+    // The window system keeps an owned window in front of its owner and minimises the two together. X11
+    // window managers are told the owner (WM_TRANSIENT_FOR) only of a dialog-type window.
+    QVERIFY(tool->windowHandle());
+    QVERIFY(pad.windowHandle());
+    QCOMPARE(tool->windowHandle()->transientParent(), pad.windowHandle());
+    QCOMPARE(tool->windowHandle()->type(), Qt::Dialog);
+    QVERIFY(!tool->isModal());
+}
+
 void tst_LaunchPad::closingEndsTheProgramWithAToolOpen() {
     Fixture f;
     MDIForm1 pad(f.state, f.test.platform);
@@ -320,6 +355,7 @@ void tst_LaunchPad::comPortDialog() {
         QList<bool> checked;
         QStringList texts, tips, devices, deviceNames;
         bool buttonsPlain = false;
+        QString focus;
     } seen;
     QTimer::singleShot(0, &pad, [&] {
         auto* dialog = pad.findChild<frmComSelect*>();
@@ -329,6 +365,10 @@ void tst_LaunchPad::comPortDialog() {
         seen.modal = QApplication::activeModalWidget() == dialog;
         seen.caption = dialog->windowTitle();
         seen.selectedAtOpen = dialog->SelectedPort;
+        // The keyboard starts on the selected option.
+        if (QTest::qWaitForWindowActive(dialog))
+            seen.focus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                     : QStringLiteral("no focus");
         for (int n = 1; n <= 4; ++n) {
             seen.checked.append(dialog->Option(n)->isChecked());
             seen.texts.append(dialog->Option(n)->text());
@@ -354,6 +394,7 @@ void tst_LaunchPad::comPortDialog() {
     QVERIFY(seen.modal);
     QCOMPARE(seen.caption, QStringLiteral("Com Port Selection"));
     QCOMPARE(seen.selectedAtOpen, qint16(2));
+    QCOMPARE(seen.focus, QStringLiteral("optCom2"));
     QCOMPARE(seen.checked, (QList<bool>{false, true, false, false}));
     QCOMPARE(seen.texts, (QStringList{"COM 1", "COM 2", "COM 3", "COM 4"}));
     QCOMPARE(seen.tips,

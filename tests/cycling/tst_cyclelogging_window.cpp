@@ -1,15 +1,17 @@
 // The Cycle/Logging window opened from the launch pad: its load, the idle and running control states, the
 // monitor-mode switching, its coupling with the Output window and the Temperature Matrix, and Exit.
+#include "EnterText.h"
+#include "FacePixel.h"
 #include "TestPlatform.h"
 
 #include "app/MDIForm1.h"
-#include "platform/ProgramState.h"
 #include "cycling/OutputWindow.h"
 #include "cycling/frmCycleLogging.h"
 #include "cycling/frmOutput.h"
 #include "cycling/frmTemperatures.h"
 #include "link/AlertWindow.h"
 #include "link/frmAlert.h"
+#include "platform/ProgramState.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -159,12 +161,13 @@ QStringList DefaultsSnapshot() {
     return lines;
 }
 
-bool Coloured(const QPushButton* button, const QColor& colour) {
-    return button->palette().color(QPalette::Button) == colour;
+// What the button shows: a face of exactly that colour, or the ordinary face of a button in its state.
+bool Coloured(QPushButton* button, const QColor& colour) {
+    return FacePixel(button) == colour;
 }
 
-bool FaceColour(const QPushButton* button) {
-    return button->palette().color(QPalette::Button) == QApplication::palette(button).color(QPalette::Button);
+bool FaceColour(QPushButton* button) {
+    return FacePixel(button) == OrdinaryFacePixel(button);
 }
 
 } // namespace
@@ -181,6 +184,8 @@ private slots:
     void monitorModeSwitching_data();
     void monitorModeSwitching();
     void controlsAndSettingsFollowEachOther();
+    void settingsFollowEveryWayOfEntering_data();
+    void settingsFollowEveryWayOfEntering();
     void statusBarsShowTexts();
     void outputWindowCoupling();
     void temperatureMatrixOpensModally();
@@ -453,6 +458,45 @@ void tst_CycleLoggingWindow::controlsAndSettingsFollowEachOther() {
     QCOMPARE(window->Logic().Run().ShowAlert, true);
     window->chkShowOutput->click();
     QCOMPARE(window->Logic().Run().ShowOutput, true);
+}
+
+void tst_CycleLoggingWindow::settingsFollowEveryWayOfEntering_data() {
+    QTest::addColumn<QString>("way");
+    for (const QString& way : TextEntryWays())
+        QTest::newRow(qPrintable(way)) << way;
+}
+
+void tst_CycleLoggingWindow::settingsFollowEveryWayOfEntering() {
+    QFETCH(QString, way);
+    Fixture f;
+    frmCycleLogging* window = f.Open();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    CycleSettings& settings = window->Settings();
+    // Monitor mode opens txtTimeInput to the keys.
+    window->chkMonitorMode->click();
+
+    QVERIFY(EnterText(window->txtIntervalInput, way, QStringLiteral("12")));
+    QCOMPARE(window->txtIntervalInput->text(), QStringLiteral("12"));
+    QCOMPARE(settings.txtIntervalInput(), QStringLiteral("12"));
+    QVERIFY(EnterText(window->txtTimeInput, way, QStringLiteral("0.25")));
+    QCOMPARE(window->txtTimeInput->text(), QStringLiteral("0.25"));
+    QCOMPARE(settings.txtTimeInput(), QStringLiteral("0.25"));
+
+    // The file name box is read-only: whatever way gets through, the settings hold what the box shows.
+    QVERIFY(EnterText(window->txtFilename, way, QStringLiteral("/data/other.DAT")));
+    QCOMPARE(settings.txtFilename(), window->txtFilename->text());
+    if (way == QLatin1String("setText"))
+        QCOMPARE(settings.txtFilename(), QStringLiteral("/data/other.DAT"));
+
+    // And the other way round, without an echo: one change in the settings, the box set once.
+    int textChanges = 0;
+    connect(&settings, &CycleSettings::TextChanged, this, [&textChanges] { ++textChanges; });
+    int boxChanges = 0;
+    connect(window->txtIntervalInput, &QLineEdit::textChanged, this, [&boxChanges] { ++boxChanges; });
+    settings.SetTxtIntervalInput(QStringLiteral("7"));
+    QCOMPARE(window->txtIntervalInput->text(), QStringLiteral("7"));
+    QCOMPARE(textChanges, 1);
+    QCOMPARE(boxChanges, 1);
 }
 
 void tst_CycleLoggingWindow::statusBarsShowTexts() {

@@ -1,8 +1,11 @@
-#include "platform/ProgramState.h"
 #include "cycling/OutputWindow.h"
 #include "cycling/frmOutput.h"
+#include "platform/ProgramState.h"
 #include "platform/Text8.h"
 
+#include "FacePixel.h"
+
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -12,6 +15,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -67,8 +71,9 @@ void QuietRaise(QtMsgType type, const QMessageLogContext& context, const QString
         DefaultHandler(type, context, message);
 }
 
-bool LightRed(const QPushButton& button) {
-    return button.palette().color(QPalette::Button) == QColor(255, 192, 192);
+// "Stop Cycling" shows a light red face.
+bool LightRed(QPushButton& button) {
+    return FacePixel(&button) == QColor(255, 192, 192);
 }
 
 } // namespace
@@ -100,6 +105,10 @@ void tst_OutputWindow::firstAppendShowsDesignWindowWithPortInCaption() {
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Output received from COM Port  2"));
+    // Assistive technology reads the caption as the window's name.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), window->windowTitle());
     QCOMPARE(Shown(*window), QStringLiteral("New Output from chiller...\n"));
     const QTextCursor caret = window->txtOutput->textCursor();
     QVERIFY(caret.atEnd() && !caret.hasSelection());
@@ -107,6 +116,10 @@ void tst_OutputWindow::firstAppendShowsDesignWindowWithPortInCaption() {
     // An owned, sizeable top-level window without a maximise button, of its first size.
     QVERIFY(window->isWindow());
     QCOMPARE(window->parentWidget(), &tool.owner);
+    // Kept in front of its owner: X11 window managers are told the owner only of a dialog-type window.
+    QCOMPARE(window->windowHandle()->transientParent(), tool.owner.windowHandle());
+    QCOMPARE(window->windowHandle()->type(), Qt::Dialog);
+    QVERIFY(!window->isModal());
     QVERIFY(window->windowFlags().testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     QCOMPARE(window->size(), QSize(window->PxX(8490 - 120), window->PxY(4065 - 405)));
@@ -241,8 +254,7 @@ void tst_OutputWindow::stopCyclingState() {
     QCOMPARE(window->cmdStop2->isEnabled(), running);
     QCOMPARE(LightRed(*window->cmdStop2), running);
     if (!running)
-        QCOMPARE(window->cmdStop2->palette().color(QPalette::Button),
-                 window->palette().color(QPalette::Button));
+        QCOMPARE(FacePixel(window->cmdStop2), OrdinaryFacePixel(window->cmdStop2));
 
     // The next line shows that same window with its button as the run left it.
     tool.ShowOutput = true;

@@ -1,6 +1,8 @@
 #include "cycling/CycleSettings.h"
 #include "cycling/frmTemperatures.h"
 
+#include "EnterText.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -65,6 +67,8 @@ private slots:
     void enableChannelRegreysAllPanels_data();
     void enableChannelRegreysAllPanels();
     void boxesAndSettingsFollowEachOther();
+    void settingsFollowEveryWayOfEntering_data();
+    void settingsFollowEveryWayOfEntering();
     void keyboard_data();
     void keyboard();
     void copyToAll();
@@ -288,6 +292,51 @@ void tst_Temperatures::boxesAndSettingsFollowEachOther() {
     window.tbsOptions->setCurrentIndex(3);
     QTest::mouseClick(window.OptHr, Qt::LeftButton, {}, QPoint(8, window.OptHr->height() / 2));
     QCOMPARE(settings.Unit(), CycleSettings::TimeUnit::Hr);
+}
+
+void tst_Temperatures::settingsFollowEveryWayOfEntering_data() {
+    QTest::addColumn<QString>("way");
+    for (const QString& way : TextEntryWays())
+        QTest::newRow(qPrintable(way)) << way;
+}
+
+void tst_Temperatures::settingsFollowEveryWayOfEntering() {
+    QFETCH(QString, way);
+    CycleSettings settings;
+    for (int c = 0; c < 3; ++c)
+        settings.SetChkEnableChannel(c, 1);
+    frmTemperatures window(settings, nullptr);
+    int textChanges = 0;
+    connect(&settings, &CycleSettings::TextChanged, this, [&textChanges] { ++textChanges; });
+
+    // Every box, each to a text of its own; the box shows it and the settings hold it, changed once.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (int k = 1; k <= 5; ++k) {
+        for (int c = 0; c < 3; ++c) {
+            window.tbsOptions->setCurrentIndex(c);
+            const QString text = QStringLiteral("-%1.%2").arg(k).arg(c);
+            QVERIFY(EnterText(window.txtTempInput[k - 1][c], way, text));
+            QCOMPARE(window.txtTempInput[k - 1][c]->text(), text);
+            QCOMPARE(settings.txtTempInput(k, c), text);
+        }
+        window.tbsOptions->setCurrentIndex(3);
+        const QString time = QStringLiteral("%1 s").arg(k * 10);
+        QVERIFY(EnterText(window.txtTimeInput[k - 1], way, time));
+        QCOMPARE(window.txtTimeInput[k - 1]->text(), time);
+        QCOMPARE(settings.txtTimeInputN(k), time);
+    }
+
+    // "Copy to all" copies the step 1 time the box shows, one change for each of the other four boxes: a
+    // box that shows a setting does not echo it back.
+    QVERIFY(EnterText(window.txtTimeInput[0], way, QStringLiteral("45")));
+    textChanges = 0;
+    window.cmdFillDown->click();
+    QCOMPARE(textChanges, 4);
+    for (int k = 1; k <= 5; ++k) {
+        QCOMPARE(window.txtTimeInput[k - 1]->text(), QStringLiteral("45"));
+        QCOMPARE(settings.txtTimeInputN(k), QStringLiteral("45"));
+    }
 }
 
 void tst_Temperatures::keyboard_data() {

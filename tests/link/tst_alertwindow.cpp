@@ -1,7 +1,8 @@
-#include "platform/ProgramState.h"
 #include "link/AlertWindow.h"
 #include "link/frmAlert.h"
+#include "platform/ProgramState.h"
 
+#include <QAccessible>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -9,6 +10,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QWidget>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -19,6 +21,30 @@ const QByteArray Heading = QByteArrayLiteral("Messages from Chiller...\r\n");
 QString Shown(const frmAlert& window) {
     QString text = window.txtAlert->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+// The text as the box shows the 8-bit text: each CR LF one line break.
+QString ShownAs(const QByteArray& text) {
+    QString display = QString::fromLatin1(text);
+    display.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return display;
+}
+
+// `count` lines of 50 characters each, CR LF included, numbered so that a dropped line is missed.
+QList<QByteArray> Lines(int count, int first = 0) {
+    QList<QByteArray> lines;
+    for (int i = first; i < first + count; ++i) {
+        const QByteArray number = "ALARM:" + QByteArray::number(i);
+        lines << number + QByteArray(48 - number.size(), '.') + "\r\n";
+    }
+    return lines;
+}
+
+QByteArray Joined(const QList<QByteArray>& parts) {
+    QByteArray text;
+    for (const QByteArray& part : parts)
+        text += part;
     return text;
 }
 
@@ -53,6 +79,9 @@ private slots:
     void unloadDestroysWindowAndText();
     void resizeRule_data();
     void resizeRule();
+    void textLimit_data();
+    void textLimit();
+    void limitTouchesOnlyTheFront();
 };
 
 void tst_AlertWindow::prepareLoadsHiddenWithHeading() {
@@ -95,6 +124,9 @@ void tst_AlertWindow::firstMessageShowsWindowBelowHeading() {
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowModality(), Qt::NonModal);
     QVERIFY(window->testAttribute(Qt::WA_ShowWithoutActivating));
+    // Kept in front of its owner: X11 window managers are told the owner only of a dialog-type window.
+    QCOMPARE(window->windowHandle()->transientParent(), tool.owner.windowHandle());
+    QCOMPARE(window->windowHandle()->type(), Qt::Dialog);
     QCOMPARE(tool.alert.Text(), Heading + "ALARM:12\r\n");
     QCOMPARE(Shown(*window), QStringLiteral("Messages from Chiller...\nALARM:12\n"));
 }
@@ -133,16 +165,22 @@ void tst_AlertWindow::messages() {
     QVERIFY(CaretAtEnd(*tool.alert.Window()));
 }
 
+// The caption, and the name assistive technology reads for the window, which is the caption.
+QStringList Captions(frmAlert* window) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(window);
+    return {window->windowTitle(), accessible ? accessible->text(QAccessible::Name) : QString()};
+}
+
 void tst_AlertWindow::captionNamesPortOfTheMoment() {
     Tool tool;
     tool.state.ComPort = 2;
     tool.alert.Prepare();
-    QCOMPARE(tool.alert.Window()->windowTitle(), QStringLiteral("Alert"));
+    QCOMPARE(Captions(tool.alert.Window()), QStringList(2, QStringLiteral("Alert")));
     tool.alert.AlertMessage("ON:\r\n");
-    QCOMPARE(tool.alert.Window()->windowTitle(), QStringLiteral("Alert on COM Port  2"));
+    QCOMPARE(Captions(tool.alert.Window()), QStringList(2, QStringLiteral("Alert on COM Port  2")));
     tool.state.ComPort = 4;
     tool.alert.AlertMessage("OFF:\r\n");
-    QCOMPARE(tool.alert.Window()->windowTitle(), QStringLiteral("Alert on COM Port  4"));
+    QCOMPARE(Captions(tool.alert.Window()), QStringList(2, QStringLiteral("Alert on COM Port  4")));
 }
 
 void tst_AlertWindow::caretFollowsNewestMessage() {
@@ -247,6 +285,94 @@ void tst_AlertWindow::resizeRule() {
     QCOMPARE(box.topLeft(), before.topLeft());
     QCOMPARE(box.width(), widthFollows ? size.width() - marginX : before.width());
     QCOMPARE(box.height(), heightFollows ? size.height() - marginY : before.height());
+}
+
+void tst_AlertWindow::textLimit_data() {
+    // Messages after the heading, or with no heading when the user had closed the window; the text kept.
+    QTest::addColumn<bool>("heading");
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<QByteArray>("kept");
+
+    QCOMPARE(AlertWindow::TextLimit, 100000);
+    QCOMPARE(Heading.size(), 26);
+    const QList<QByteArray> full = Lines(2000); // 100 000 characters
+    const QList<QByteArray> under = Lines(1999) << QByteArray(100000 - 26 - 1999 * 50 - 1 - 2, 'u') + "\r\n";
+    QTest::newRow("just under the limit: all kept") << true << under << Heading + Joined(under);
+    const QList<QByteArray> at = Lines(1999) << QByteArray(100000 - 26 - 1999 * 50 - 2, 'a') + "\r\n";
+    QTest::newRow("exactly at the limit: all kept") << true << at << Heading + Joined(at);
+    QTest::newRow("over by the heading line: it goes") << true << full << Joined(full);
+    const QList<QByteArray> over = Lines(1999) << QByteArray(100000 - 26 - 1999 * 50 + 1 - 2, 'o') + "\r\n";
+    QTest::newRow("over by one character: the oldest whole line goes") << true << over << Joined(over);
+    QTest::newRow("over by one line more: heading and oldest line go")
+        << true << (QList<QByteArray>(full) << Lines(1, 2000)) << Joined(Lines(2000, 1));
+    QTest::newRow("a message of several lines: whole lines go")
+        << true << (QList<QByteArray>(full) << Joined(Lines(3, 2000))) << Joined(Lines(2000, 3));
+
+    // A line longer than the limit, without a line break, sent piece by piece: it keeps its newest 100 000
+    // characters.
+    QList<QByteArray> pieces;
+    QByteArray giant;
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray piece = QByteArray::number(i).rightJustified(25000, '-');
+        pieces << piece;
+        giant += piece;
+    }
+    QTest::newRow("one giant line without a line break: its newest characters kept")
+        << false << pieces << giant.right(100000);
+    QTest::newRow("one giant line ending in CR LF: its newest characters kept")
+        << false << (QList<QByteArray>(pieces) << "\r\n") << (giant + "\r\n").right(100000);
+    QTest::newRow("lines after a giant line: the giant line goes whole")
+        << false
+        << (QList<QByteArray>(pieces) << "\r\n"
+                                      << Lines(10))
+        << Joined(Lines(10));
+}
+
+void tst_AlertWindow::textLimit() {
+    QFETCH(bool, heading);
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(QByteArray, kept);
+
+    Tool tool;
+    if (heading)
+        tool.alert.Prepare();
+    for (const QByteArray& message : messages) {
+        tool.alert.AlertMessage(message);
+        QVERIFY(tool.alert.Text().size() <= AlertWindow::TextLimit);
+    }
+    QVERIFY(kept.size() <= AlertWindow::TextLimit);
+    QCOMPARE(tool.alert.Text().size(), kept.size());
+    QCOMPARE(tool.alert.Text(), kept);
+    QCOMPARE(Shown(*tool.alert.Window()), ShownAs(kept));
+    QVERIFY(CaretAtEnd(*tool.alert.Window()));
+}
+
+void tst_AlertWindow::limitTouchesOnlyTheFront() {
+    Tool tool;
+    tool.alert.Prepare();
+    for (const QByteArray& line : Lines(1999))
+        tool.alert.AlertMessage(line);
+    QTextDocument* document = tool.alert.Window()->txtAlert->document();
+    struct Change {
+        int position, removed, added;
+    };
+    QList<Change> changes;
+    connect(document, &QTextDocument::contentsChange, this, [&changes](int position, int removed, int added) {
+        changes.append({position, removed, added});
+    });
+
+    // The new line goes at the end, and only the heading leaves the front: the document is not rebuilt.
+    const int endBefore = document->characterCount() - 1;
+    tool.alert.AlertMessage(Lines(1, 1999)[0]);
+    QCOMPARE(tool.alert.Window()->txtAlert->document(), document);
+    QCOMPARE(changes.size(), 2);
+    QCOMPARE(changes[0].position, endBefore);
+    QCOMPARE(changes[0].removed, 0);
+    QCOMPARE(changes[0].added, 49);
+    QCOMPARE(changes[1].position, 0);
+    QCOMPARE(changes[1].removed, 25); // "Messages from Chiller..." and its line break
+    QCOMPARE(changes[1].added, 0);
+    QCOMPARE(document->firstBlock().text(), QString::fromLatin1(Lines(1)[0].chopped(2)));
 }
 
 QTEST_MAIN(tst_AlertWindow)
