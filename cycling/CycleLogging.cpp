@@ -50,9 +50,9 @@ StatusBarPanels StatusBarTexts(const CycleSettings& settings, const CycleRunStat
     return panels;
 }
 
-CycleLogging::CycleLogging(ProgramState& state, const Platform& platform, CycleLoggingView& view,
+CycleLogging::CycleLogging(ProgramState& programState, const Platform& seams, CycleLoggingView& window,
                            QObject* parent)
-    : QObject(parent), state(state), platform(platform), view(view) {
+    : QObject(parent), state(programState), platform(seams), view(window) {
     tmrTimeOut.setInterval(5000);
     // Connected before any window, so the run state has followed a check before a view reacts to it.
     connect(&settings, &CycleSettings::CheckChanged, this, &CycleLogging::OnCheckChanged);

@@ -5,9 +5,9 @@
 #include "link/ChillerProtocol.h"
 #include "platform/SerialPort.h"
 
-PanelLink::PanelLink(ProgramState& state, std::unique_ptr<SerialPort> port, Prompter& prompter,
+PanelLink::PanelLink(ProgramState& programState, std::unique_ptr<SerialPort> port, Prompter& boxes,
                      QObject* parent)
-    : QObject(parent), state(state), MSComm1(std::move(port)), prompter(prompter) {
+    : QObject(parent), state(programState), MSComm1(std::move(port)), prompter(boxes) {
     tmrTimeOut.setInterval(5000);
     connect(MSComm1.get(), &SerialPort::OnComm, this, &PanelLink::Reception);
     connect(MSComm1.get(), &SerialPort::Failed, this, &PanelLink::PortFailed);
