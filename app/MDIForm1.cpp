@@ -19,8 +19,8 @@
 
 const QString MDIForm1::Title = QStringLiteral("Glemo Vizevo Control Launch Pad");
 
-MDIForm1::MDIForm1(ProgramState& state, const Platform& platform, QWidget* parent)
-    : QMainWindow(parent), state(state), platform(platform), help(*platform.helpViewer, *platform.prompter) {
+MDIForm1::MDIForm1(ProgramState& programState, const Platform& seams, QWidget* parent)
+    : QMainWindow(parent), state(programState), platform(seams), help(*seams.helpViewer, *seams.prompter) {
     setObjectName(QStringLiteral("MDIForm1"));
     setWindowTitle(Title);
     const QString icon = QStringLiteral(":/icons/glemo.svg");

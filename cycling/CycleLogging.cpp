@@ -50,9 +50,9 @@ StatusBarPanels StatusBarTexts(const CycleSettings& settings, const CycleRunStat
     return panels;
 }
 
-CycleLogging::CycleLogging(ProgramState& state, const Platform& platform, CycleLoggingView& view,
+CycleLogging::CycleLogging(ProgramState& programState, const Platform& seams, CycleLoggingView& window,
                            QObject* parent)
-    : QObject(parent), state(state), platform(platform), view(view) {
+    : QObject(parent), state(programState), platform(seams), view(window) {
     // The timers that pace the line keep to the millisecond; a coarse timer may fire 5 % late.
     tmrTemperatureClock.setTimerType(Qt::PreciseTimer);
     tmrTimeOut.setTimerType(Qt::PreciseTimer);

@@ -11,8 +11,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-OutputWindow::OutputWindow(QWidget* owner, const ProgramState& state, std::function<bool()> showOutput)
-    : QObject(owner), owner(owner), state(state), showOutput(std::move(showOutput)) {}
+OutputWindow::OutputWindow(QWidget* ownerWindow, const ProgramState& programState,
+                           std::function<bool()> outputShown)
+    : QObject(ownerWindow), owner(ownerWindow), state(programState), showOutput(std::move(outputShown)) {}
 
 OutputWindow::~OutputWindow() {
     // The owner is going away: no close, no events, only the window's end.

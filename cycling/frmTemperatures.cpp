@@ -70,10 +70,10 @@ protected:
 
 } // namespace
 
-frmTemperatures::frmTemperatures(CycleSettings& settings, QWidget* owner)
+frmTemperatures::frmTemperatures(CycleSettings& cycleSettings, QWidget* owner)
     : QDialog(owner,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      settings(settings) {
+      settings(cycleSettings) {
     setObjectName(QStringLiteral("frmTemperatures"));
     setWindowTitle(QStringLiteral("Temperatures"));
 

@@ -8,8 +8,8 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
-AlertWindow::AlertWindow(QWidget* owner, const ProgramState& state)
-    : QObject(owner), owner(owner), state(state) {}
+AlertWindow::AlertWindow(QWidget* ownerWindow, const ProgramState& programState)
+    : QObject(ownerWindow), owner(ownerWindow), state(programState) {}
 
 AlertWindow::~AlertWindow() {
     Unload();

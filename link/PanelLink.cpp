@@ -5,9 +5,9 @@
 #include "platform/ProgramState.h"
 #include "platform/SerialPort.h"
 
-PanelLink::PanelLink(ProgramState& state, std::unique_ptr<SerialPort> port, Prompter& prompter,
+PanelLink::PanelLink(ProgramState& programState, std::unique_ptr<SerialPort> port, Prompter& boxes,
                      QObject* parent)
-    : QObject(parent), state(state), MSComm1(std::move(port)), prompter(prompter) {
+    : QObject(parent), state(programState), MSComm1(std::move(port)), prompter(boxes) {
     // The timers that pace the line keep to the millisecond; a coarse timer may fire 5 % late.
     tmrTimeOut.setTimerType(Qt::PreciseTimer);
     tmrTimeOut.setInterval(5000);

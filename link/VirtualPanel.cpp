@@ -11,10 +11,10 @@ using ChillerProtocol::PanelLine;
 const QByteArray VirtualPanel::Ruler1 = QByteArrayLiteral("1 - - - - - - - - - - - - - - - - - - 40");
 const QByteArray VirtualPanel::Ruler2 = QByteArrayLiteral("41 - - - - - - - - - - - - - - - - - -80");
 
-VirtualPanel::VirtualPanel(ProgramState& state, const Platform& platform, VirtualPanelView& view,
+VirtualPanel::VirtualPanel(ProgramState& programState, const Platform& seams, VirtualPanelView& window,
                            QObject* parent)
-    : QObject(parent), state(state), prompter(*platform.prompter), view(view),
-      MSComm1(state, platform.NewSerialPort(), *platform.prompter), tmrTimeOut(MSComm1.tmrTimeOut) {
+    : QObject(parent), state(programState), prompter(*seams.prompter), view(window),
+      MSComm1(programState, seams.NewSerialPort(), *seams.prompter), tmrTimeOut(MSComm1.tmrTimeOut) {
     tmr1second.setTimerType(Qt::PreciseTimer);
     tmr1second.setInterval(500);
     MSComm1.CommsEnabled = [this] { return this->view.CommsChecked(); };

@@ -51,8 +51,8 @@ SerialPort::ErrorKind FailureKind(QSerialPort::SerialPortError error) {
 
 } // namespace
 
-QtSerialPort::QtSerialPort(const QString& programFolder, QObject* parent)
-    : SerialPort(parent), programFolder(programFolder) {
+QtSerialPort::QtSerialPort(const QString& folder, QObject* parent)
+    : SerialPort(parent), programFolder(folder) {
     // Queued: Qt raises no readyRead while a slot of it still runs, and a reception handler may wait for the
     // next reply inside itself (a message box, a command sent from it).
     connect(&port, &QSerialPort::readyRead, this, &SerialPort::OnComm, Qt::QueuedConnection);

@@ -7,16 +7,16 @@
 
 // X11 window managers are told the owner only of a dialog-type window, so a tool is one (modeless still).
 ToolWindow::ToolWindow(ToolHost& host, Qt::WindowFlags flags)
-    : QWidget(host.HostWindow(), (flags & ~Qt::WindowType_Mask) | Qt::Dialog), host(host) {}
+    : QWidget(host.HostWindow(), (flags & ~Qt::WindowType_Mask) | Qt::Dialog), toolHost(host) {}
 
 void ToolWindow::Exit() {
     if (exiting)
         return;
     exiting = true;
     ReleaseLink();
-    host.EnableToolMenus();
+    toolHost.EnableToolMenus();
     UnloadCompanions();
-    host.TakeFocus();
+    toolHost.TakeFocus();
     StopTimers();
     ReplyWait::WhenNoWait(this, [this] { deleteLater(); });
 }

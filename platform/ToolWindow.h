@@ -12,7 +12,7 @@ class ToolWindow : public QWidget {
 public:
     ToolWindow(ToolHost& host, Qt::WindowFlags flags);
 
-    ToolHost& Host() const { return host; }
+    ToolHost& Host() const { return toolHost; }
 
 protected:
     // Exit: the tool's link released, the host's menus back, the tool's companions unloaded, the focus back
@@ -30,6 +30,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    ToolHost& host;
+    ToolHost& toolHost;
     bool exiting = false;
 };

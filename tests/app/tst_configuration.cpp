@@ -32,21 +32,24 @@ QString SystemError(int number) {
 // The whole prompt each message is expected to carry, built from the path shown and the detail of the row.
 QString ExpectedText(const QString& title, const QString& path, const QString& detail) {
     if (title == QLatin1String("CONFIGURATION LOADED"))
-        return "Configuration loaded from: " + path + CrLf;
+        return QStringLiteral("Configuration loaded from: ") + path + CrLf;
     if (title == QLatin1String("BAD CONFIGURATION FILE"))
-        return "Bad entry:" + detail + CrLf + CrLf +
-               "This error occured while loading the configuration file: " + path + CrLf + CrLf +
-               "To correct this problem, you will have to re-save the configuration" + CrLf +
-               "by going to the 'Configure' menu and 'Select COM Port' then 'Save Defaults'.";
+        return QStringLiteral("Bad entry:") + detail + CrLf + CrLf +
+               QStringLiteral("This error occured while loading the configuration file: ") + path + CrLf +
+               CrLf + QStringLiteral("To correct this problem, you will have to re-save the configuration") +
+               CrLf +
+               QStringLiteral("by going to the 'Configure' menu and 'Select COM Port' then 'Save Defaults'.");
     if (title == QLatin1String("NO CONFIGURATION FILE"))
-        return "Cannot find configuration file: " + path + CrLf + CrLf +
-               "COMMUNICATIONS PORT DEFAULT IS: COM1" + CrLf + CrLf +
-               "IF THIS IS THE FIRST TIME RUNNING THIS PROGRAM, PLEASE" + CrLf +
-               "GO TO THE CONFIGURATION MENU AND SELECT YOUR COM PORT, " + CrLf +
-               "THEN SELECT THE SAVE DEFAULTS MENU ITEM." + CrLf + CrLf + "( Error: " + detail + " )";
+        return QStringLiteral("Cannot find configuration file: ") + path + CrLf + CrLf +
+               QStringLiteral("COMMUNICATIONS PORT DEFAULT IS: COM1") + CrLf + CrLf +
+               QStringLiteral("IF THIS IS THE FIRST TIME RUNNING THIS PROGRAM, PLEASE") + CrLf +
+               QStringLiteral("GO TO THE CONFIGURATION MENU AND SELECT YOUR COM PORT, ") + CrLf +
+               QStringLiteral("THEN SELECT THE SAVE DEFAULTS MENU ITEM.") + CrLf + CrLf +
+               QStringLiteral("( Error: ") + detail + QStringLiteral(" )");
     if (title == QLatin1String("CONFIGURATION SAVED"))
-        return "Saved configuration defaults to: " + path + CrLf;
-    return "An error occured while saving configuration to: " + path + CrLf + "ERROR: " + detail;
+        return QStringLiteral("Saved configuration defaults to: ") + path + CrLf;
+    return QStringLiteral("An error occured while saving configuration to: ") + path + CrLf +
+           QStringLiteral("ERROR: ") + detail;
 }
 
 QByteArray ReadAll(const QString& path) {

@@ -119,7 +119,9 @@ void tst_HelpWindows::aboutBoxLoad() {
     QCOMPARE(about.windowTitle(), QStringLiteral("About Glemo Vizevo"));
     QCOMPARE(Control<QLabel>(about, "lblTitle")->text(), QStringLiteral("Glemo Vizevo"));
     QCOMPARE(Control<QLabel>(about, "lblVersion")->text(), QStringLiteral("Version 1.3.0"));
-    QVERIFY(Control<QLabel>(about, "lblDescription")->text().startsWith("Vizevo Chiller Control Program"));
+    QVERIFY(Control<QLabel>(about, "lblDescription")
+                ->text()
+                .startsWith(QStringLiteral("Vizevo Chiller Control Program")));
     QCOMPARE(Control<QWidget>(about, "Image1")->toolTip(),
              QStringLiteral("The best Chillers are from Glemo!"));
     QVERIFY(Control<QWidget>(about, "picIcon"));
@@ -137,7 +139,8 @@ void tst_HelpWindows::aboutBoxLoad() {
 }
 
 void tst_HelpWindows::aboutBoxShowsNotesEachTime() {
-    const QString expected = QString::fromLatin1(ExpectedNotes()).replace(QStringLiteral("\r\n"), "\n");
+    const QString expected =
+        QString::fromLatin1(ExpectedNotes()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QStringList shown;
     for (int opening = 0; opening < 2; ++opening) {
         frmAbout about(nullptr);
@@ -147,7 +150,7 @@ void tst_HelpWindows::aboutBoxShowsNotesEachTime() {
         about.close();
     }
     QCOMPARE(shown.first(), expected);
-    QVERIFY(shown.first().startsWith('\n'));
+    QVERIFY(shown.first().startsWith(u'\n'));
     QCOMPARE(shown.last(), shown.first());
 }
 

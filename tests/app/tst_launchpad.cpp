@@ -187,12 +187,18 @@ void tst_LaunchPad::menuOrderAndInertItems() {
     f.prompter.boxes.clear();
 
     QCOMPARE(Names(pad.menuBar()->actions()),
-             (QStringList{"mnuConfigure", "mnuTools", "mnuWindow", "mnuHelp"}));
-    QCOMPARE(Names(pad.mnuConfigure->actions()), (QStringList{"mnuSelectComPort", "mnuSaveDefaults"}));
+             (QStringList{QStringLiteral("mnuConfigure"), QStringLiteral("mnuTools"),
+                          QStringLiteral("mnuWindow"), QStringLiteral("mnuHelp")}));
+    QCOMPARE(Names(pad.mnuConfigure->actions()),
+             (QStringList{QStringLiteral("mnuSelectComPort"), QStringLiteral("mnuSaveDefaults")}));
     QCOMPARE(Names(pad.mnuTools->actions()),
-             (QStringList{"mnuVirtualPanel", "mnuCycling", "mnuTerminal", "mnuDiagnostics", "mnuScripts"}));
-    QCOMPARE(Names(pad.mnuWindow->actions()), QStringList{"mnuCloseAll"});
-    QCOMPARE(Names(pad.mnuHelp->actions()), (QStringList{"mnuAlarmCodes", "mnuAbout", "mnuManualHTML"}));
+             (QStringList{QStringLiteral("mnuVirtualPanel"), QStringLiteral("mnuCycling"),
+                          QStringLiteral("mnuTerminal"), QStringLiteral("mnuDiagnostics"),
+                          QStringLiteral("mnuScripts")}));
+    QCOMPARE(Names(pad.mnuWindow->actions()), QStringList{QStringLiteral("mnuCloseAll")});
+    QCOMPARE(Names(pad.mnuHelp->actions()),
+             (QStringList{QStringLiteral("mnuAlarmCodes"), QStringLiteral("mnuAbout"),
+                          QStringLiteral("mnuManualHTML")}));
 
     // The manual item only points at F1; Close All sits in a menu that never opens.
     pad.mnuManualHTML->trigger();
@@ -396,11 +402,14 @@ void tst_LaunchPad::comPortDialog() {
     QCOMPARE(seen.selectedAtOpen, qint16(2));
     QCOMPARE(seen.focus, QStringLiteral("optCom2"));
     QCOMPARE(seen.checked, (QList<bool>{false, true, false, false}));
-    QCOMPARE(seen.texts, (QStringList{"COM 1", "COM 2", "COM 3", "COM 4"}));
-    QCOMPARE(seen.tips,
-             (QStringList{"Select Com 1 as communications port", "Select Com 2 as communications port",
-                          "Select Com 3 as communications port", "Select Com 4 as communications port"}));
-    QCOMPARE(seen.devices, (QStringList{"/dev/ttyS0", "/dev/serial/by-id/usb chiller", "/dev/ttyS2", "/dev/ttyS3"}));
+    QCOMPARE(seen.texts, (QStringList{QStringLiteral("COM 1"), QStringLiteral("COM 2"),
+                                      QStringLiteral("COM 3"), QStringLiteral("COM 4")}));
+    QCOMPARE(seen.tips, (QStringList{QStringLiteral("Select Com 1 as communications port"),
+                                     QStringLiteral("Select Com 2 as communications port"),
+                                     QStringLiteral("Select Com 3 as communications port"),
+                                     QStringLiteral("Select Com 4 as communications port")}));
+    QCOMPARE(seen.devices, (QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/serial/by-id/usb chiller"),
+                                        QStringLiteral("/dev/ttyS2"), QStringLiteral("/dev/ttyS3")}));
     QVERIFY(!seen.deviceNames.contains(QString()));
     QVERIFY(seen.buttonsPlain);
 

@@ -60,9 +60,11 @@ QStringList RunFields(const CycleRunState& run) {
             QStringLiteral("StepCount=%1").arg(run.StepCount)};
 }
 
-const QStringList RunAtLoad = {
-    "ShowOutput=0",     "ShowAlert=1",        "LogComToFile=0", "Running=0",     "CommsCanceled=0",
-    "TimeoutPending=0", "StatusText=Stopped", "LastDataText=",  "CurrentStep=0", "StepCount=5"};
+const QStringList RunAtLoad = {QStringLiteral("ShowOutput=0"),       QStringLiteral("ShowAlert=1"),
+                               QStringLiteral("LogComToFile=0"),     QStringLiteral("Running=0"),
+                               QStringLiteral("CommsCanceled=0"),    QStringLiteral("TimeoutPending=0"),
+                               QStringLiteral("StatusText=Stopped"), QStringLiteral("LastDataText="),
+                               QStringLiteral("CurrentStep=0"),      QStringLiteral("StepCount=5")};
 
 // The settings that the load itself sets, in one comparable text.
 QStringList LoadedSettings(const CycleSettings& s) {
@@ -80,8 +82,9 @@ QStringList LoadedSettings(const CycleSettings& s) {
 }
 
 QStringList LoadedSettingsExpected() {
-    QStringList fields{"chkMonitorMode=0", "chkShowOutput=0", "chkShowAlert=1",
-                       QStringLiteral("unit=%1").arg(int(TimeUnit::Min)), "txtFilename="};
+    QStringList fields{QStringLiteral("chkMonitorMode=0"), QStringLiteral("chkShowOutput=0"),
+                       QStringLiteral("chkShowAlert=1"), QStringLiteral("unit=%1").arg(int(TimeUnit::Min)),
+                       QStringLiteral("txtFilename=")};
     for (int k = 1; k <= CycleSettings::StepCount; ++k) {
         for (int c = 0; c < CycleSettings::ChannelCount; ++c)
             fields << QStringLiteral("txtTempInput%1(%2)=20").arg(k).arg(c);
@@ -182,20 +185,27 @@ void tst_CycleLogging::statusBars_data() {
     const QString totalSeconds = QStringLiteral("     Total seconds running :");
     const QString hours = QStringLiteral("       Hours remaining at this step:");
     const QString totalHours = QStringLiteral("       Total hours running :");
-    const auto bars = [](const QString& step, const QString& remainingText, const QString& remaining,
-                         const QString& totalText, const QString& total, const QString& status,
-                         const QString& data) {
-        return QStringList{
-            "At temperature step #", step, remainingText, remaining, totalText, total, "Status:", status,
-            "    Data : ",           data};
+    const auto bars = [](const char* step, const QString& remainingText, const char* remaining,
+                         const QString& totalText, const char* total, const char* status,
+                         const QString& data = QString()) {
+        return QStringList{QStringLiteral("At temperature step #"),
+                           QLatin1String(step),
+                           remainingText,
+                           QLatin1String(remaining),
+                           totalText,
+                           QLatin1String(total),
+                           QStringLiteral("Status:"),
+                           QLatin1String(status),
+                           QStringLiteral("    Data : "),
+                           data};
     };
 
     QTest::newRow("before any run") << c << min << false << "120" << 0 << 0.0f << 0.0f << "Stopped"
                                     << QByteArray()
-                                    << bars("0", minutes, "0.00 ", totalMinutes, "0.00 ", "Stopped", "");
+                                    << bars("0", minutes, "0.00 ", totalMinutes, "0.00 ", "Stopped");
     QTest::newRow("minutes at the start")
         << c << min << false << "120" << 1 << 0.0f << 0.0f << "Running" << QByteArray()
-        << bars("1", minutes, "120.00 ", totalMinutes, "0.00 ", "Running", "");
+        << bars("1", minutes, "120.00 ", totalMinutes, "0.00 ", "Running");
     QTest::newRow("minutes during step 3, 8-bit data")
         << c << min << false << "45" << 3 << 10.5f << 250.25f << "Running"
         << QByteArray(">OFF: 1.500 +12.5\xB0")
@@ -203,24 +213,25 @@ void tst_CycleLogging::statusBars_data() {
                 QStringLiteral(">OFF: 1.500 +12.5\u00B0"));
     QTest::newRow("seconds, 90 at the start")
         << c << sec << false << "90" << 2 << 0.0f << 120.0f << "Running" << QByteArray()
-        << bars("2", seconds, "90. ", totalSeconds, "7200. ", "Running", "");
+        << bars("2", seconds, "90. ", totalSeconds, "7200. ", "Running");
     QTest::newRow("seconds past the step's end")
         << c << sec << false << "90" << 5 << 1.6f << 1.6f << "Running" << QByteArray()
-        << bars("5", seconds, "-6. ", totalSeconds, "96. ", "Running", "");
+        << bars("5", seconds, "-6. ", totalSeconds, "96. ", "Running");
     QTest::newRow("hours") << c << hr << false << "2" << 4 << 30.0f << 90.0f << "Running" << QByteArray()
-                           << bars("4", hours, "1.5000 ", totalHours, "1.5000 ", "Running", "");
+                           << bars("4", hours, "1.5000 ", totalHours, "1.5000 ", "Running");
     QTest::newRow("monitor 0.5 h at the start, whatever the unit")
         << c << sec << true << "0.5" << 1 << 0.0f << 0.0f << "Monitoring" << QByteArray()
-        << bars("1", hours, "0.5000 ", totalHours, "0.0000 ", "Monitoring", "");
+        << bars("1", hours, "0.5000 ", totalHours, "0.0000 ", "Monitoring");
     QTest::newRow("monitor one second in")
         << c << min << true << "48" << 1 << float(1.0 / 60) << float(1.0 / 60) << "Monitoring"
-        << QByteArray("+20.1") << bars("1", hours, "47.9997 ", totalHours, "0.0003 ", "Monitoring", "+20.1");
+        << QByteArray("+20.1")
+        << bars("1", hours, "47.9997 ", totalHours, "0.0003 ", "Monitoring", QStringLiteral("+20.1"));
     QTest::newRow("decimal comma, minutes")
         << german << min << false << "120" << 1 << 0.5f << 0.5f << "Stopped" << QByteArray()
-        << bars("1", minutes, "119,50 ", totalMinutes, "0,50 ", "Stopped", "");
+        << bars("1", minutes, "119,50 ", totalMinutes, "0,50 ", "Stopped");
     QTest::newRow("decimal comma, seconds")
         << german << sec << false << "90" << 1 << 0.0f << 120.0f << "Running" << QByteArray()
-        << bars("1", seconds, "90, ", totalSeconds, "7200, ", "Running", "");
+        << bars("1", seconds, "90, ", totalSeconds, "7200, ", "Running");
 }
 
 void tst_CycleLogging::statusBars() {

@@ -84,16 +84,36 @@ QString State(const QCheckBox* box) {
 }
 
 // The controls whose enabled state the window manages, by name.
-const QStringList Managed = {"StatusBar1",       "cmdStop",         "cmdStart",
-                             "cmdExit",          "chkMonitorMode",  "cmdSetTemperatures",
-                             "chkStep_0",        "chkStep_1",       "chkStep_2",
-                             "chkStep_3",        "chkStep_4",       "chkRepeat",
-                             "optTE1",           "optTE2",          "optTE3",
-                             "optTE4",           "optTE4a",         "cmdFileNew",
-                             "txtIntervalInput", "txtTimeInput",    "cmdTemplateRecall",
-                             "cmdTemplateSave",  "txtTemplateName", "chkFileLog",
-                             "chkShowOutput",    "chkShowAlert",    "cmdChart",
-                             "Frame1",           "Frame4",          "Label3"};
+const QStringList Managed = {QStringLiteral("StatusBar1"),
+                             QStringLiteral("cmdStop"),
+                             QStringLiteral("cmdStart"),
+                             QStringLiteral("cmdExit"),
+                             QStringLiteral("chkMonitorMode"),
+                             QStringLiteral("cmdSetTemperatures"),
+                             QStringLiteral("chkStep_0"),
+                             QStringLiteral("chkStep_1"),
+                             QStringLiteral("chkStep_2"),
+                             QStringLiteral("chkStep_3"),
+                             QStringLiteral("chkStep_4"),
+                             QStringLiteral("chkRepeat"),
+                             QStringLiteral("optTE1"),
+                             QStringLiteral("optTE2"),
+                             QStringLiteral("optTE3"),
+                             QStringLiteral("optTE4"),
+                             QStringLiteral("optTE4a"),
+                             QStringLiteral("cmdFileNew"),
+                             QStringLiteral("txtIntervalInput"),
+                             QStringLiteral("txtTimeInput"),
+                             QStringLiteral("cmdTemplateRecall"),
+                             QStringLiteral("cmdTemplateSave"),
+                             QStringLiteral("txtTemplateName"),
+                             QStringLiteral("chkFileLog"),
+                             QStringLiteral("chkShowOutput"),
+                             QStringLiteral("chkShowAlert"),
+                             QStringLiteral("cmdChart"),
+                             QStringLiteral("Frame1"),
+                             QStringLiteral("Frame4"),
+                             QStringLiteral("Label3")};
 
 QStringList Enabled(const frmCycleLogging& window) {
     QStringList names;
@@ -137,27 +157,20 @@ QStringList DefaultsSnapshot() {
     QStringList lines;
     for (int i = 0; i < 5; ++i)
         lines << QStringLiteral("chkStep_%1=1").arg(i);
-    lines << "chkRepeat=1"
-          << "chkMonitorMode=0"
-          << "chkShowOutput=0"
-          << "chkShowAlert=1"
-          << "chkFileLog=0"
-          << "chkEnableChannel_0=1"
-          << "chkEnableChannel_1=0"
-          << "chkEnableChannel_2=0"
-          << "txtIntervalInput=30"
-          << "txtTimeInput=48"
-          << "txtFilename="
-          << "txtTemplateName="
-          << "optTE4a selected"
-          << "OptMin selected";
+    lines << QStringLiteral("chkRepeat=1") << QStringLiteral("chkMonitorMode=0")
+          << QStringLiteral("chkShowOutput=0") << QStringLiteral("chkShowAlert=1")
+          << QStringLiteral("chkFileLog=0") << QStringLiteral("chkEnableChannel_0=1")
+          << QStringLiteral("chkEnableChannel_1=0") << QStringLiteral("chkEnableChannel_2=0")
+          << QStringLiteral("txtIntervalInput=30") << QStringLiteral("txtTimeInput=48")
+          << QStringLiteral("txtFilename=") << QStringLiteral("txtTemplateName=")
+          << QStringLiteral("optTE4a selected") << QStringLiteral("OptMin selected");
     for (int k = 1; k <= 5; ++k) {
         for (int c = 0; c < 3; ++c)
             lines << QStringLiteral("txtTempInput%1_%2=20").arg(k).arg(c);
         lines << QStringLiteral("txtTimeInput%1=120").arg(k);
     }
     lines.sort();
-    lines << "disabled: StatusBar1 cmdStop optTE3 txtTimeInput cmdChart Frame4 Label3";
+    lines << QStringLiteral("disabled: StatusBar1 cmdStop optTE3 txtTimeInput cmdChart Frame4 Label3");
     return lines;
 }
 
@@ -297,7 +310,7 @@ void tst_CycleLoggingWindow::textsAndNames() {
     frmCycleLogging* window = f.Open();
     const QWidget* widget = window->findChild<QWidget*>(control);
     QVERIFY(widget);
-    QCOMPARE(widget->property(property.toLatin1()).toString(), expected);
+    QCOMPARE(widget->property(property.toLatin1().constData()).toString(), expected);
     if (control == QLatin1String("cmdSetTemperatures")) {
         const QFont font = widget->font();
         QVERIFY(font.bold() && font.italic());
@@ -312,19 +325,29 @@ void tst_CycleLoggingWindow::setRunControls_data() {
     QTest::addColumn<bool>("active");
     QTest::addColumn<QStringList>("enabled");
 
-    const QStringList steps = {"chkStep_0", "chkStep_1", "chkStep_2", "chkStep_3", "chkStep_4"};
+    const QStringList steps = {QStringLiteral("chkStep_0"), QStringLiteral("chkStep_1"),
+                               QStringLiteral("chkStep_2"), QStringLiteral("chkStep_3"),
+                               QStringLiteral("chkStep_4")};
     const QStringList idleCycle =
-        Without(Managed, {"StatusBar1", "cmdStop", "optTE3", "txtTimeInput", "cmdChart", "Frame4", "Label3"});
-    const QStringList idleMonitor =
-        Without(Managed, QStringList{"StatusBar1", "cmdStop", "optTE3", "cmdChart", "Frame1",
-                                     "cmdSetTemperatures", "chkRepeat"} +
-                             steps);
-    const QStringList activeCycle = {"StatusBar1", "cmdStop", "chkShowOutput", "chkShowAlert", "Frame1"};
+        Without(Managed, {QStringLiteral("StatusBar1"), QStringLiteral("cmdStop"), QStringLiteral("optTE3"),
+                          QStringLiteral("txtTimeInput"), QStringLiteral("cmdChart"),
+                          QStringLiteral("Frame4"), QStringLiteral("Label3")});
+    const QStringList idleMonitor = Without(
+        Managed, QStringList{QStringLiteral("StatusBar1"), QStringLiteral("cmdStop"),
+                             QStringLiteral("optTE3"), QStringLiteral("cmdChart"), QStringLiteral("Frame1"),
+                             QStringLiteral("cmdSetTemperatures"), QStringLiteral("chkRepeat")} +
+                     steps);
+    const QStringList activeCycle = {QStringLiteral("StatusBar1"), QStringLiteral("cmdStop"),
+                                     QStringLiteral("chkShowOutput"), QStringLiteral("chkShowAlert"),
+                                     QStringLiteral("Frame1")};
     QTest::newRow("idle, cycle") << 0 << false << idleCycle;
     QTest::newRow("active, cycle") << 0 << true << activeCycle;
     QTest::newRow("idle, monitor") << 1 << false << idleMonitor;
-    QTest::newRow("active, monitor") << 1 << true << QStringList{"StatusBar1",   "cmdStop", "chkShowOutput",
-                                                                 "chkShowAlert", "Frame4",  "Label3"};
+    QTest::newRow("active, monitor") << 1 << true
+                                     << QStringList{
+                                            QStringLiteral("StatusBar1"),    QStringLiteral("cmdStop"),
+                                            QStringLiteral("chkShowOutput"), QStringLiteral("chkShowAlert"),
+                                            QStringLiteral("Frame4"),        QStringLiteral("Label3")};
     // A template's grey monitor box runs a cycle, so the controls are those of a cycle.
     QTest::newRow("idle, monitor grey") << 2 << false << idleCycle;
     QTest::newRow("active, monitor grey") << 2 << true << activeCycle;
@@ -516,20 +539,24 @@ void tst_CycleLoggingWindow::statusBarsShowTexts() {
         shown << panel->text();
     for (const QLabel* panel : window->StatusBar2Panels)
         shown << panel->text();
-    QCOMPARE(shown, (QStringList{"At temperature step #", "2", "     Seconds remaining at this step:", "90, ",
-                                 "     Total seconds running :", "120, ", "Status:", "Running",
-                                 "    Data : ", QStringLiteral("<OFF: +20.0\u00B0")}));
+    QCOMPARE(shown,
+             (QStringList{QStringLiteral("At temperature step #"), QStringLiteral("2"),
+                          QStringLiteral("     Seconds remaining at this step:"), QStringLiteral("90, "),
+                          QStringLiteral("     Total seconds running :"), QStringLiteral("120, "),
+                          QStringLiteral("Status:"), QStringLiteral("Running"), QStringLiteral("    Data : "),
+                          QStringLiteral("<OFF: +20.0\u00B0")}));
 
     // Assistive technology reads each value panel by its name, with the value shown.
     const struct {
         QLabel* panel;
         const char* name;
         QString value;
-    } read[] = {{window->StatusBar1Panels[1], "Current temperature step", "2"},
-                {window->StatusBar1Panels[3], "Time remaining at current temperature step", "90, "},
-                {window->StatusBar1Panels[5], "Total run time", "120, "},
-                {window->StatusBar2Panels[1], "Status", "Running"},
-                {window->StatusBar2Panels[3], "Last data", QStringLiteral("<OFF: +20.0\u00B0")}};
+    } read[] = {
+        {window->StatusBar1Panels[1], "Current temperature step", QStringLiteral("2")},
+        {window->StatusBar1Panels[3], "Time remaining at current temperature step", QStringLiteral("90, ")},
+        {window->StatusBar1Panels[5], "Total run time", QStringLiteral("120, ")},
+        {window->StatusBar2Panels[1], "Status", QStringLiteral("Running")},
+        {window->StatusBar2Panels[3], "Last data", QStringLiteral("<OFF: +20.0\u00B0")}};
     for (const auto& r : read) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(r.panel);
         QVERIFY(accessible);

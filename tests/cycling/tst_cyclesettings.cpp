@@ -39,14 +39,11 @@ QStringList LoadFields() {
     QStringList fields;
     for (int i = 0; i < 5; ++i)
         fields << QStringLiteral("chkStep(%1)=1").arg(i);
-    fields << "chkRepeat=1"
-           << "chkMonitorMode=0"
-           << "txtTimeInput=48"
-           << "txtIntervalInput=30" << QStringLiteral("format=%1").arg(int(ChillerProtocol::TE4a))
-           << "chkFileLog=0"
-           << "txtFilename="
-           << "chkShowOutput=0"
-           << "chkShowAlert=1";
+    fields << QStringLiteral("chkRepeat=1") << QStringLiteral("chkMonitorMode=0")
+           << QStringLiteral("txtTimeInput=48") << QStringLiteral("txtIntervalInput=30")
+           << QStringLiteral("format=%1").arg(int(ChillerProtocol::TE4a)) << QStringLiteral("chkFileLog=0")
+           << QStringLiteral("txtFilename=") << QStringLiteral("chkShowOutput=0")
+           << QStringLiteral("chkShowAlert=1");
     for (int c = 0; c < 3; ++c) {
         fields << QStringLiteral("chkEnableChannel(%1)=%2").arg(c).arg(c == 0 ? 1 : 0);
         for (int k = 1; k <= 5; ++k)
@@ -228,7 +225,8 @@ private slots:
         QVERIFY(settings.SetChkEnableChannel(2, 2));
         QVERIFY(settings.SetChkEnableChannel(2, 2));
         QVERIFY(settings.SetChkStep(4, 0));
-        QCOMPARE(CheckChanges(checks), QStringList({"chkEnableChannel 2 2", "chkStep 4 0"}));
+        QCOMPARE(CheckChanges(checks),
+                 QStringList({QStringLiteral("chkEnableChannel 2 2"), QStringLiteral("chkStep 4 0")}));
 
         settings.SetTxtTimeInput(QStringLiteral("48"));
         settings.SetTxtTempInput(2, 1, QStringLiteral("20"));
@@ -272,8 +270,10 @@ private slots:
         // changes.
         QVERIFY(settings.SetChkMonitorMode(1));
         QVERIFY(settings.MonitorMode());
-        QCOMPARE(CheckChanges(checks), QStringList({"chkMonitorMode 0 1", "chkStep 0 0", "chkStep 1 0",
-                                                    "chkStep 3 0", "chkStep 4 0"}));
+        QCOMPARE(CheckChanges(checks),
+                 QStringList({QStringLiteral("chkMonitorMode 0 1"), QStringLiteral("chkStep 0 0"),
+                              QStringLiteral("chkStep 1 0"), QStringLiteral("chkStep 3 0"),
+                              QStringLiteral("chkStep 4 0")}));
         for (int i = 0; i < 5; ++i)
             QCOMPARE(settings.chkStep(i), 0);
         QCOMPARE(settings.chkRepeat(), 0);
@@ -288,8 +288,10 @@ private slots:
         // Off: all steps and Repeat checked, whatever they were.
         QVERIFY(settings.SetChkMonitorMode(0));
         QVERIFY(!settings.MonitorMode());
-        QCOMPARE(CheckChanges(checks), QStringList({"chkMonitorMode 0 0", "chkRepeat 0 1", "chkStep 1 1",
-                                                    "chkStep 2 1", "chkStep 3 1", "chkStep 4 1"}));
+        QCOMPARE(CheckChanges(checks),
+                 QStringList({QStringLiteral("chkMonitorMode 0 0"), QStringLiteral("chkRepeat 0 1"),
+                              QStringLiteral("chkStep 1 1"), QStringLiteral("chkStep 2 1"),
+                              QStringLiteral("chkStep 3 1"), QStringLiteral("chkStep 4 1")}));
 
         // Grey is not monitor mode: leaving monitor mode for grey checks them all again.
         QVERIFY(settings.SetChkMonitorMode(1));

@@ -87,10 +87,13 @@ void tst_Temperatures::controlsAndLayout() {
                        Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint)));
     QCOMPARE(window.minimumSize(), window.maximumSize());
 
-    const QStringList captions{"Channel 1", "Channel 2", "Channel 3", "Time Interval"};
-    const QStringList keys{"Channel1", "Channel2", "Channel3", "TimeInterval"};
-    const QStringList tips{"Set Temperatures for Channel 1", "Set Temperatures for Channel 2",
-                           "Set Temperatures for Channel 3", "Time Intervals per step."};
+    const QStringList captions{QStringLiteral("Channel 1"), QStringLiteral("Channel 2"),
+                               QStringLiteral("Channel 3"), QStringLiteral("Time Interval")};
+    const QStringList keys{QStringLiteral("Channel1"), QStringLiteral("Channel2"), QStringLiteral("Channel3"),
+                           QStringLiteral("TimeInterval")};
+    const QStringList tips{
+        QStringLiteral("Set Temperatures for Channel 1"), QStringLiteral("Set Temperatures for Channel 2"),
+        QStringLiteral("Set Temperatures for Channel 3"), QStringLiteral("Time Intervals per step.")};
     QCOMPARE(window.tbsOptions->count(), 4);
     for (int t = 0; t < 4; ++t) {
         QCOMPARE(window.tbsOptions->tabText(t), captions[t]);
@@ -127,7 +130,9 @@ void tst_Temperatures::controlsAndLayout() {
     QStringList labels;
     for (const QLabel* label : window.fraSequenceTimes->findChildren<QLabel*>())
         labels << label->text();
-    QCOMPARE(labels, QStringList({"Step 1", "Step 2", "Step 3", "Step 4", "Step 5"}));
+    QCOMPARE(labels,
+             QStringList({QStringLiteral("Step 1"), QStringLiteral("Step 2"), QStringLiteral("Step 3"),
+                          QStringLiteral("Step 4"), QStringLiteral("Step 5")}));
     for (int k = 1; k <= 5; ++k) {
         QCOMPARE(window.txtTimeInput[k - 1]->text(), QStringLiteral("120"));
         QCOMPARE(window.txtTimeInput[k - 1]->accessibleName(), QStringLiteral("Step %1 time").arg(k));

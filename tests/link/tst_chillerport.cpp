@@ -20,10 +20,10 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 
 QString Permission(const QString& port, const QString& group) {
-    return "Cannot open " + port + ":" + CrLf + "Permission denied" + CrLf + CrLf +
-           "This user may not use the device. On Linux, add the user to the group that owns the device, '" +
-           group + "':" + CrLf + "    sudo usermod -aG " + group + " $USER" + CrLf +
-           "then log out and log in again.";
+    return QStringLiteral("Cannot open ") + port + QStringLiteral(":") + CrLf + QStringLiteral("Permission denied") + CrLf + CrLf +
+           QStringLiteral("This user may not use the device. On Linux, add the user to the group that owns the device, '") +
+           group + QStringLiteral("':") + CrLf + QStringLiteral("    sudo usermod -aG ") + group + QStringLiteral(" $USER") + CrLf +
+           QStringLiteral("then log out and log in again.");
 }
 
 } // namespace
@@ -74,40 +74,39 @@ private slots:
             QStringLiteral("choose another port in 'Configure', 'Select COM Port'.");
 
         QTest::newRow("open: no such device")
-            << false << Kind::NotFound << "No such file or directory" << QString()
-            << "Cannot open " + port + ":" + CrLf + "No such file or directory" + CrLf + CrLf +
-                   "The device does not exist. Check that the chiller's cable or USB adapter is plugged in, "
-                   "or " +
+            << false << Kind::NotFound << QStringLiteral("No such file or directory") << QString()
+            << QStringLiteral("Cannot open ") + port + QStringLiteral(":") + CrLf + QStringLiteral("No such file or directory") + CrLf + CrLf +
+                   QStringLiteral("The device does not exist. Check that the chiller's cable or USB adapter is plugged in, or ") +
                    chooseAnother;
         QTest::newRow("open: no permission, the usual group")
-            << false << Kind::Permission << "Permission denied" << QString() << Permission(port, "dialout");
+            << false << Kind::Permission << QStringLiteral("Permission denied") << QString() << Permission(port, QStringLiteral("dialout"));
         QTest::newRow("open: no permission, the device's own group")
-            << false << Kind::Permission << "Permission denied" << groupDevice
-            << Permission("COM2 (" + groupDevice + ")", groupName.isEmpty() ? "dialout" : groupName);
+            << false << Kind::Permission << QStringLiteral("Permission denied") << groupDevice
+            << Permission(QStringLiteral("COM2 (") + groupDevice + QStringLiteral(")"), groupName.isEmpty() ? QStringLiteral("dialout") : groupName);
         QTest::newRow("open: in use")
-            << false << Kind::Busy << "Permission error while locking the device" << QString()
-            << "Cannot open " + port + ":" + CrLf + "Permission error while locking the device" + CrLf +
-                   CrLf + "The port is in use by another program. Close that program, then try again.";
+            << false << Kind::Busy << QStringLiteral("Permission error while locking the device") << QString()
+            << QStringLiteral("Cannot open ") + port + QStringLiteral(":") + CrLf + QStringLiteral("Permission error while locking the device") + CrLf +
+                   CrLf + QStringLiteral("The port is in use by another program. Close that program, then try again.");
         QTest::newRow("open: not a serial device")
-            << false << Kind::Other << "Inappropriate ioctl for device" << QString()
-            << "Cannot open " + port + ":" + CrLf + "Inappropriate ioctl for device" + CrLf + CrLf +
-                   "Check that the chiller's cable is plugged in, or " + chooseAnother;
+            << false << Kind::Other << QStringLiteral("Inappropriate ioctl for device") << QString()
+            << QStringLiteral("Cannot open ") + port + QStringLiteral(":") + CrLf + QStringLiteral("Inappropriate ioctl for device") + CrLf + CrLf +
+                   QStringLiteral("Check that the chiller's cable is plugged in, or ") + chooseAnother;
 
         const QString disconnected =
-            port + ": the device was disconnected or stopped responding, and the port has been closed." +
+            port + QStringLiteral(": the device was disconnected or stopped responding, and the port has been closed.") +
             CrLf;
-        const QString checkIt = CrLf + "Check the cable, the USB adapter and the chiller.";
+        const QString checkIt = CrLf + QStringLiteral("Check the cable, the USB adapter and the chiller.");
         QTest::newRow("open line: adapter unplugged")
-            << true << Kind::Disconnected << "Inappropriate ioctl for device" << QString()
-            << disconnected + "Inappropriate ioctl for device" + CrLf + checkIt;
-        QTest::newRow("open line: hung up") << true << Kind::Disconnected << "Input/output error" << QString()
-                                            << disconnected + "Input/output error" + CrLf + checkIt;
+            << true << Kind::Disconnected << QStringLiteral("Inappropriate ioctl for device") << QString()
+            << disconnected + QStringLiteral("Inappropriate ioctl for device") + CrLf + checkIt;
+        QTest::newRow("open line: hung up") << true << Kind::Disconnected << QStringLiteral("Input/output error") << QString()
+                                            << disconnected + QStringLiteral("Input/output error") + CrLf + checkIt;
         QTest::newRow("open line: no text from the system")
             << true << Kind::Disconnected << QString() << QString() << disconnected + checkIt;
         QTest::newRow("open line: another failure")
-            << true << Kind::Other << "Unknown error" << QString()
-            << port + " stopped working and has been closed:" + CrLf + "Unknown error" + CrLf + CrLf +
-                   "Check the cable and the chiller.";
+            << true << Kind::Other << QStringLiteral("Unknown error") << QString()
+            << port + QStringLiteral(" stopped working and has been closed:") + CrLf + QStringLiteral("Unknown error") + CrLf + CrLf +
+                   QStringLiteral("Check the cable and the chiller.");
     }
     void messages() {
         QFETCH(bool, whileOpen);

@@ -92,8 +92,8 @@ void tst_ChillerProtocol::setPoint_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QChar>("separator");
     QTest::addColumn<QByteArray>("expected");
-    const QChar point('.');
-    const QChar comma(',');
+    const QChar point(u'.');
+    const QChar comma(u',');
     QTest::newRow("20") << 1 << "20" << point << QByteArray("SA200;");
     QTest::newRow("negative, no blank") << 1 << "-5.5" << point << QByteArray("SA-55;");
     QTest::newRow("fraction with point") << 1 << "25.55" << point << QByteArray("SA255.5;");

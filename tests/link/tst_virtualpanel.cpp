@@ -333,9 +333,10 @@ private slots:
 
         const auto& box = f.prompter.boxes.first();
         QCOMPARE(box.title, QStringLiteral("Timeout Error"));
-        QCOMPARE(box.text, QString(38, ' ') +
-                               "Timeout error has occurred !\r\n\r\n Please, check status of the "
-                               "Chiller and/or the connection to COM port # 2. ");
+        QCOMPARE(box.text,
+                 QString(38, u' ') +
+                     QStringLiteral("Timeout error has occurred !\r\n\r\n Please, check status of the "
+                                    "Chiller and/or the connection to COM port # 2. "));
         QCOMPARE(box.icon, Prompter::Icon::None);
         QCOMPARE(box.buttons, Prompter::Buttons::Ok);
         // Off first, then the box unchecked (its Click switches off again), then the message.

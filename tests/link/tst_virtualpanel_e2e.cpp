@@ -181,9 +181,10 @@ private slots:
 
         const auto& box = f.test.prompter.boxes.last();
         QCOMPARE(box.title, QStringLiteral("Timeout Error"));
-        QCOMPARE(box.text, QString(38, ' ') +
-                               "Timeout error has occurred !\r\n\r\n Please, check status of the "
-                               "Chiller and/or the connection to COM port # 1. ");
+        QCOMPARE(box.text,
+                 QString(38, u' ') +
+                     QStringLiteral("Timeout error has occurred !\r\n\r\n Please, check status of the "
+                                    "Chiller and/or the connection to COM port # 1. "));
         QCOMPARE(box.icon, Prompter::Icon::None);
         QVERIFY(!w.ChkGo->isChecked());
         QVERIFY(!w.Panel().Link().PortOpen());

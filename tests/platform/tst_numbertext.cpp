@@ -40,15 +40,15 @@ void tst_NumberText::pattern_data() {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QChar>("separator");
     QTest::addColumn<QString>("expected");
-    const QChar point('.');
+    const QChar point(u'.');
     QTest::newRow("#0 half away from zero") << 2.5 << "#0" << point << "3";
     QTest::newRow("#0 negative half") << -2.5 << "#0" << point << "-3";
     QTest::newRow("#0 odd half is not banker's") << 1.5 << "#0" << point << "2";
     QTest::newRow("#0 small negative to zero") << -0.4 << "#0" << point << "0";
     QTest::newRow("#0. trailing point") << 3.0 << "#0." << point << "3.";
-    QTest::newRow("#0. trailing comma") << 12.7 << "#0." << QChar(',') << "13,";
+    QTest::newRow("#0. trailing comma") << 12.7 << "#0." << QChar(u',') << "13,";
     QTest::newRow("#0.00 pads") << 12.5 << "#0.00" << point << "12.50";
-    QTest::newRow("#0.00 decimal comma") << 12.5 << "#0.00" << QChar(',') << "12,50";
+    QTest::newRow("#0.00 decimal comma") << 12.5 << "#0.00" << QChar(u',') << "12,50";
     QTest::newRow("#0.00 leading zero") << 0.25 << "#0.00" << point << "0.25";
     QTest::newRow("#0.00 exact half") << 0.125 << "#0.00" << point << "0.13";
     QTest::newRow("#0.00 negative half") << -0.125 << "#0.00" << point << "-0.13";
@@ -80,13 +80,13 @@ void tst_NumberText::general_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<QChar>("separator");
     QTest::addColumn<QString>("expected");
-    const QChar point('.');
+    const QChar point(u'.');
     QTest::newRow("zero") << 0.0 << point << "0";
     QTest::newRow("negative zero") << -0.0 << point << "0";
     QTest::newRow("integer has no fraction") << 200.0 << point << "200";
     QTest::newRow("negative, no blank") << -55.0 << point << "-55";
     QTest::newRow("fraction") << 255.5 << point << "255.5";
-    QTest::newRow("decimal comma") << 255.5 << QChar(',') << "255,5";
+    QTest::newRow("decimal comma") << 255.5 << QChar(u',') << "255,5";
     QTest::newRow("binary noise hidden") << 0.1 + 0.2 << point << "0.3";
     QTest::newRow("15 significant digits") << 1.0 / 3 << point << "0.333333333333333";
     QTest::newRow("15 digit integer") << 123456789012345.0 << point << "123456789012345";
@@ -94,7 +94,7 @@ void tst_NumberText::general_data() {
     QTest::newRow("large exponent") << 1e20 << point << "1E+20";
     QTest::newRow("16 digits take the exponent") << 1e15 << point << "1E+15";
     QTest::newRow("small exponent") << 1e-5 << point << "1E-05";
-    QTest::newRow("exponent with comma") << -1.5e-7 << QChar(',') << "-1,5E-07";
+    QTest::newRow("exponent with comma") << -1.5e-7 << QChar(u',') << "-1,5E-07";
     QTest::newRow("three digit exponent") << 2.5e100 << point << "2.5E+100";
 }
 
@@ -142,10 +142,10 @@ void tst_NumberText::value() {
 void tst_NumberText::decimalSeparator_data() {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<QChar>("expected");
-    QTest::newRow("C") << QLocale::c() << QChar('.');
-    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << QChar('.');
-    QTest::newRow("German comma") << QLocale(QLocale::German, QLocale::Germany) << QChar(',');
-    QTest::newRow("French comma") << QLocale(QLocale::French, QLocale::France) << QChar(',');
+    QTest::newRow("C") << QLocale::c() << QChar(u'.');
+    QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates) << QChar(u'.');
+    QTest::newRow("German comma") << QLocale(QLocale::German, QLocale::Germany) << QChar(u',');
+    QTest::newRow("French comma") << QLocale(QLocale::French, QLocale::France) << QChar(u',');
 }
 
 void tst_NumberText::decimalSeparator() {

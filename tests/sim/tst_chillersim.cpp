@@ -161,7 +161,8 @@ void tst_ChillerSim::frame() {
     QFETCH(QByteArray, shown);
 
     SimProcess sim;
-    START(sim, (QStringList{"--tau-s", "0", "--period-ms", "60000"}));
+    START(sim, (QStringList{QStringLiteral("--tau-s"), QStringLiteral("0"), QStringLiteral("--period-ms"),
+                            QStringLiteral("60000")}));
     const Line line(sim.DevicePath());
     QVERIFY(line.IsOpen());
     if (!control.isEmpty())
@@ -200,7 +201,8 @@ void tst_ChillerSim::answers_data() {
     QTest::newRow("line ends and blanks between")
         << QStringList() << QByteArray("\r\n XA; \r\nXB;\n") << ok + ok;
     QTest::newRow("missing channel is not answered")
-        << QStringList{"--channels", "1"} << QByteArray("SB100;SC100;SA100;") << ok;
+        << QStringList{QStringLiteral("--channels"), QStringLiteral("1")} << QByteArray("SB100;SC100;SA100;")
+        << ok;
 }
 
 void tst_ChillerSim::answers() {
@@ -234,7 +236,8 @@ void tst_ChillerSim::readings() {
     QFETCH(QByteArray, reading);
 
     SimProcess sim;
-    START(sim, (QStringList{"--period-ms", "50", "--tau-s", "0"}));
+    START(sim, (QStringList{QStringLiteral("--period-ms"), QStringLiteral("50"), QStringLiteral("--tau-s"),
+                            QStringLiteral("0")}));
     const Line line(sim.DevicePath());
     QCOMPARE(line.AnswerTo(running ? "GO;TR1;" : "TR1;"), QByteArray("OK\r\n").repeated(running ? 2 : 1));
     line.Write(request);
@@ -251,7 +254,8 @@ void tst_ChillerSim::readings() {
 
 void tst_ChillerSim::temperaturesFollowSetPoint() {
     SimProcess sim;
-    START(sim, (QStringList{"--period-ms", "50", "--tau-s", "0.5"}));
+    START(sim, (QStringList{QStringLiteral("--period-ms"), QStringLiteral("50"), QStringLiteral("--tau-s"),
+                            QStringLiteral("0.5")}));
     const Line line(sim.DevicePath());
     QCOMPARE(line.AnswerTo("SA300;TR1;TE1;"), QByteArray("OK\r\nOK\r\nOK\r\n"));
     const QByteArray received =
@@ -334,7 +338,7 @@ void tst_ChillerSim::garbageHasNoLineEnd() {
 
 void tst_ChillerSim::lateAnswer() {
     SimProcess sim;
-    START(sim, (QStringList{"--late-ms", "300"}));
+    START(sim, (QStringList{QStringLiteral("--late-ms"), QStringLiteral("300")}));
     const Line line(sim.DevicePath());
     QElapsedTimer clock;
     clock.start();
@@ -384,9 +388,9 @@ void tst_ChillerSim::silence() {
 
 void tst_ChillerSim::hangUpAndReplug() {
     QTemporaryDir dir;
-    const QString link = dir.filePath("chiller");
+    const QString link = dir.filePath(QStringLiteral("chiller"));
     SimProcess sim;
-    START(sim, (QStringList{"--link", link}));
+    START(sim, (QStringList{QStringLiteral("--link"), link}));
     QCOMPARE(QFileInfo(link).symLinkTarget(), sim.DevicePath());
     {
         const Line line(link);
@@ -418,9 +422,9 @@ void tst_ChillerSim::logNamesCommands_data() {
 void tst_ChillerSim::logNamesCommands() {
     QFETCH(bool, toFile);
     QTemporaryDir dir;
-    const QString logPath = dir.filePath("sim.log");
+    const QString logPath = dir.filePath(QStringLiteral("sim.log"));
     SimProcess sim;
-    START(sim, (toFile ? QStringList{"--log", logPath} : QStringList{}));
+    START(sim, (toFile ? QStringList{QStringLiteral("--log"), logPath} : QStringList{}));
     const Line line(sim.DevicePath());
     const QByteArray odd = QByteArray("Z\x01\\\xFF;", 5);
     line.Write("\r\n X@; \r\nSA-55;" + odd);

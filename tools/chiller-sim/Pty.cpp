@@ -12,7 +12,7 @@
 namespace {
 
 QString SystemError(const char* what) {
-    return QStringLiteral("%1: %2").arg(what, strerror(errno));
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
 }
 
 } // namespace
