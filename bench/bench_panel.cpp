@@ -5,8 +5,8 @@
 #include "SimProcess.h"
 #include "TestPlatform.h"
 
-#include "platform/ProgramState.h"
 #include "link/VirtualPanel.h"
+#include "platform/ProgramState.h"
 #include "platform/QtSerialPort.h"
 
 #include <QCoreApplication>

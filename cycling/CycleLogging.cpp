@@ -1,7 +1,7 @@
 #include "cycling/CycleLogging.h"
 
-#include "platform/ProgramState.h"
 #include "platform/NumberText.h"
+#include "platform/ProgramState.h"
 #include "platform/Text8.h"
 
 namespace {

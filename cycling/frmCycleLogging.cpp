@@ -2,7 +2,6 @@
 
 #include "ui_frmCycleLogging.h"
 
-#include "platform/ProgramState.h"
 #include "cycling/OutputWindow.h"
 #include "cycling/frmTemperatures.h"
 #include "link/AlertWindow.h"
@@ -60,7 +59,8 @@ const StatusPanel StatusBar2Start[4] = {
 } // namespace
 
 frmCycleLogging::frmCycleLogging(ToolHost& host)
-    : ToolWindow(host, Qt::CustomizeWindowHint | Qt::WindowTitleHint), logic(host.State(), host.Seams(), *this) {
+    : ToolWindow(host, Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      logic(host.State(), host.Seams(), *this) {
     Ui::frmCycleLogging ui;
     ui.setupUi(this);
 

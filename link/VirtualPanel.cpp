@@ -1,9 +1,9 @@
 #include "link/VirtualPanel.h"
 
-#include "platform/ProgramState.h"
 #include "link/ChillerProtocol.h"
 #include "platform/NumberText.h"
 #include "platform/Platform.h"
+#include "platform/ProgramState.h"
 #include "platform/Prompter.h"
 
 using ChillerProtocol::PanelLine;

@@ -345,7 +345,8 @@ void tst_LaunchPad::comPortDialog() {
 
     Fixture f;
     // Beside each port the dialog names its device: the default one, or the one ports.ini maps it to.
-    QVERIFY(WriteAll(f.test.folder.filePath(QStringLiteral("ports.ini")), "COM2=/dev/serial/by-id/usb chiller\n"));
+    QVERIFY(WriteAll(f.test.folder.filePath(QStringLiteral("ports.ini")),
+                     "COM2=/dev/serial/by-id/usb chiller\n"));
     MDIForm1 pad(f.state, f.test.platform);
     pad.Load();
     pad.show();
@@ -408,8 +409,9 @@ void tst_LaunchPad::comPortDialog() {
                                      QStringLiteral("Select Com 2 as communications port"),
                                      QStringLiteral("Select Com 3 as communications port"),
                                      QStringLiteral("Select Com 4 as communications port")}));
-    QCOMPARE(seen.devices, (QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/serial/by-id/usb chiller"),
-                                        QStringLiteral("/dev/ttyS2"), QStringLiteral("/dev/ttyS3")}));
+    QCOMPARE(seen.devices,
+             (QStringList{QStringLiteral("/dev/ttyS0"), QStringLiteral("/dev/serial/by-id/usb chiller"),
+                          QStringLiteral("/dev/ttyS2"), QStringLiteral("/dev/ttyS3")}));
     QVERIFY(!seen.deviceNames.contains(QString()));
     QVERIFY(seen.buttonsPlain);
 

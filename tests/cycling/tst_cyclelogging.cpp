@@ -2,8 +2,8 @@
 // that follows "Show Output Window", "Show Alert Messages" and the Output window's "Continuous Update".
 #include "TestPlatform.h"
 
-#include "platform/ProgramState.h"
 #include "cycling/CycleLogging.h"
+#include "platform/ProgramState.h"
 
 #include <QTest>
 

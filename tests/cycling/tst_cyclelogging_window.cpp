@@ -756,7 +756,8 @@ void tst_CycleLoggingWindow::exitInsideAWait() {
     QTimer::singleShot(0, window, [&] {
         window->cmdExit->click();
         // The queued Exit runs inside the wait; the check after it sees its effect.
-        QTimer::singleShot(0, f.pad.get(), [&] { aliveInWait.append(!window.isNull() && !window->isVisible()); });
+        QTimer::singleShot(0, f.pad.get(),
+                           [&] { aliveInWait.append(!window.isNull() && !window->isVisible()); });
     });
     const ReplyWait::Outcome outcome = window->Logic().Waits().Wait([] { return false; });
     QCOMPARE(outcome, ReplyWait::Outcome::Cancelled);

@@ -20,10 +20,12 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 
 QString Permission(const QString& port, const QString& group) {
-    return QStringLiteral("Cannot open ") + port + QStringLiteral(":") + CrLf + QStringLiteral("Permission denied") + CrLf + CrLf +
-           QStringLiteral("This user may not use the device. On Linux, add the user to the group that owns the device, '") +
-           group + QStringLiteral("':") + CrLf + QStringLiteral("    sudo usermod -aG ") + group + QStringLiteral(" $USER") + CrLf +
-           QStringLiteral("then log out and log in again.");
+    return QStringLiteral("Cannot open ") + port + QStringLiteral(":") + CrLf +
+           QStringLiteral("Permission denied") + CrLf + CrLf +
+           QStringLiteral("This user may not use the device. On Linux, add the user to the group that owns "
+                          "the device, '") +
+           group + QStringLiteral("':") + CrLf + QStringLiteral("    sudo usermod -aG ") + group +
+           QStringLiteral(" $USER") + CrLf + QStringLiteral("then log out and log in again.");
 }
 
 } // namespace
@@ -75,37 +77,48 @@ private slots:
 
         QTest::newRow("open: no such device")
             << false << Kind::NotFound << QStringLiteral("No such file or directory") << QString()
-            << QStringLiteral("Cannot open ") + port + QStringLiteral(":") + CrLf + QStringLiteral("No such file or directory") + CrLf + CrLf +
-                   QStringLiteral("The device does not exist. Check that the chiller's cable or USB adapter is plugged in, or ") +
+            << QStringLiteral("Cannot open ") + port + QStringLiteral(":") + CrLf +
+                   QStringLiteral("No such file or directory") + CrLf + CrLf +
+                   QStringLiteral("The device does not exist. Check that the chiller's cable or USB adapter "
+                                  "is plugged in, or ") +
                    chooseAnother;
         QTest::newRow("open: no permission, the usual group")
-            << false << Kind::Permission << QStringLiteral("Permission denied") << QString() << Permission(port, QStringLiteral("dialout"));
+            << false << Kind::Permission << QStringLiteral("Permission denied") << QString()
+            << Permission(port, QStringLiteral("dialout"));
         QTest::newRow("open: no permission, the device's own group")
             << false << Kind::Permission << QStringLiteral("Permission denied") << groupDevice
-            << Permission(QStringLiteral("COM2 (") + groupDevice + QStringLiteral(")"), groupName.isEmpty() ? QStringLiteral("dialout") : groupName);
+            << Permission(QStringLiteral("COM2 (") + groupDevice + QStringLiteral(")"),
+                          groupName.isEmpty() ? QStringLiteral("dialout") : groupName);
         QTest::newRow("open: in use")
             << false << Kind::Busy << QStringLiteral("Permission error while locking the device") << QString()
-            << QStringLiteral("Cannot open ") + port + QStringLiteral(":") + CrLf + QStringLiteral("Permission error while locking the device") + CrLf +
-                   CrLf + QStringLiteral("The port is in use by another program. Close that program, then try again.");
+            << QStringLiteral("Cannot open ") + port + QStringLiteral(":") + CrLf +
+                   QStringLiteral("Permission error while locking the device") + CrLf + CrLf +
+                   QStringLiteral(
+                       "The port is in use by another program. Close that program, then try again.");
         QTest::newRow("open: not a serial device")
             << false << Kind::Other << QStringLiteral("Inappropriate ioctl for device") << QString()
-            << QStringLiteral("Cannot open ") + port + QStringLiteral(":") + CrLf + QStringLiteral("Inappropriate ioctl for device") + CrLf + CrLf +
+            << QStringLiteral("Cannot open ") + port + QStringLiteral(":") + CrLf +
+                   QStringLiteral("Inappropriate ioctl for device") + CrLf + CrLf +
                    QStringLiteral("Check that the chiller's cable is plugged in, or ") + chooseAnother;
 
         const QString disconnected =
-            port + QStringLiteral(": the device was disconnected or stopped responding, and the port has been closed.") +
+            port +
+            QStringLiteral(
+                ": the device was disconnected or stopped responding, and the port has been closed.") +
             CrLf;
         const QString checkIt = CrLf + QStringLiteral("Check the cable, the USB adapter and the chiller.");
         QTest::newRow("open line: adapter unplugged")
             << true << Kind::Disconnected << QStringLiteral("Inappropriate ioctl for device") << QString()
             << disconnected + QStringLiteral("Inappropriate ioctl for device") + CrLf + checkIt;
-        QTest::newRow("open line: hung up") << true << Kind::Disconnected << QStringLiteral("Input/output error") << QString()
-                                            << disconnected + QStringLiteral("Input/output error") + CrLf + checkIt;
+        QTest::newRow("open line: hung up")
+            << true << Kind::Disconnected << QStringLiteral("Input/output error") << QString()
+            << disconnected + QStringLiteral("Input/output error") + CrLf + checkIt;
         QTest::newRow("open line: no text from the system")
             << true << Kind::Disconnected << QString() << QString() << disconnected + checkIt;
         QTest::newRow("open line: another failure")
             << true << Kind::Other << QStringLiteral("Unknown error") << QString()
-            << port + QStringLiteral(" stopped working and has been closed:") + CrLf + QStringLiteral("Unknown error") + CrLf + CrLf +
+            << port + QStringLiteral(" stopped working and has been closed:") + CrLf +
+                   QStringLiteral("Unknown error") + CrLf + CrLf +
                    QStringLiteral("Check the cable and the chiller.");
     }
     void messages() {

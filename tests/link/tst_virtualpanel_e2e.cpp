@@ -4,10 +4,10 @@
 #include "TestPlatform.h"
 
 #include "app/MDIForm1.h"
-#include "platform/ProgramState.h"
 #include "link/AlertWindow.h"
 #include "link/frmAlert.h"
 #include "link/frmVirtualPanel.h"
+#include "platform/ProgramState.h"
 #include "platform/QtSerialPort.h"
 
 #include <QAbstractButton>

@@ -101,18 +101,18 @@ void tst_ReplyWait::clockTicksInsideAWait() {
 
 void tst_ReplyWait::stopInsideAWait() {
     // The user's Stop comes while Start waits for the answer to "RO;": Stop sends its own command and waits
-    // inside Start's wait. Its answer ends both waits, as any reception does, and Stop finishes before Start's
-    // caller goes on. A Cancel() after that finds no wait left to end.
+    // inside Start's wait. Its answer ends both waits, as any reception does, and Stop finishes before
+    // Start's caller goes on. A Cancel() after that finds no wait left to end.
     Link link;
     QStringList order;
     QTimer::singleShot(0, &link.port, [&] {
         link.port.AnswerNextWrite("OK\r\n");
-        order.append(QStringLiteral("stop %1 depth %2")
-                         .arg(int(link.SendAndWait("TR0;")))
-                         .arg(ReplyWait::Depth()));
+        order.append(
+            QStringLiteral("stop %1 depth %2").arg(int(link.SendAndWait("TR0;"))).arg(ReplyWait::Depth()));
         link.wait.Cancel();
     });
-    order.append(QStringLiteral("start %1 depth %2").arg(int(link.SendAndWait("RO;"))).arg(ReplyWait::Depth()));
+    order.append(
+        QStringLiteral("start %1 depth %2").arg(int(link.SendAndWait("RO;"))).arg(ReplyWait::Depth()));
 
     const int ended = int(Outcome::Ended);
     QCOMPARE(order, (QStringList{QStringLiteral("stop %1 depth 1").arg(ended),
