@@ -78,10 +78,6 @@ public:
     QString TemplateName() const { return templateName; }
     QString TemplatePath() const { return templatePath; }
 
-signals:
-    void TemplateNameChanged(const QString& name);
-
-public:
     CycleSettings& Settings() { return settings; }
     const CycleSettings& Settings() const { return settings; }
     CycleRunState& Run() { return run; }
@@ -92,6 +88,10 @@ public:
 
     QTimer tmrTemperatureClock; // the run clock
     QTimer tmrTimeOut;          // the 5000 ms reply time-out
+
+signals:
+    // The text txtTemplateName shows now; empty after a cancelled dialog.
+    void TemplateNameChanged(const QString& name);
 
 private:
     void OnCheckChanged(CycleSettings::CheckField field, int index, int value);

@@ -45,9 +45,6 @@ struct Fixture {
     Fixture() {
         logic = std::make_unique<CycleLogging>(state, test.platform, view);
         logic->Load();
-        connect();
-    }
-    void connect() {
         QObject::connect(logic.get(), &CycleLogging::TemplateNameChanged,
                          [this](const QString& name) { shownNames << name; });
     }
