@@ -1,13 +1,24 @@
 #include "cycling/CycleLogging.h"
 
+#include "cycling/TemplateFile.h"
+#include "platform/FileDialogs.h"
 #include "platform/NumberText.h"
 #include "platform/ProgramState.h"
+#include "platform/Prompter.h"
 #include "platform/Text8.h"
+
+#include <QFileInfo>
 
 namespace {
 
 const QString DefaultTemperature = QStringLiteral("20");
 const QString DefaultStepTime = QStringLiteral("120");
+const QString TemplateFilter = QStringLiteral("Template Files (*.GLT)|*.GLT");
+
+QString FailureText(const QString& lead, const QString& name, const FileError& error) {
+    return lead + name + QStringLiteral("\r\nERROR: ") + QString::number(error.number) +
+           QStringLiteral("  ") + error.description;
+}
 
 } // namespace
 
@@ -104,4 +115,81 @@ void CycleLogging::OnCheckChanged(CycleSettings::CheckField field, int, int valu
         run.ShowOutput = value == 1;
     else if (field == CycleSettings::CheckField::chkShowAlert)
         run.ShowAlert = value == 1;
+}
+
+void CycleLogging::SetTemplateName(const QString& name) {
+    templateName = name;
+    emit TemplateNameChanged(name);
+}
+
+void CycleLogging::TakeTemplatePath(const QString& path) {
+    templatePath = path;
+    SetTemplateName(TemplateFile::NameWithoutFolder(path));
+    dialogFileName.clear();
+}
+
+void CycleLogging::cmdTemplateSave_Click() {
+    QString path;
+    for (;;) {
+        path = platform.fileDialogs->SaveFileName(QStringLiteral("Save Template File"), TemplateFilter,
+                                                  dialogFileName);
+        if (path.isEmpty()) {
+            dialogFileName.clear();
+            SetTemplateName(QString());
+            return;
+        }
+        if (!QFileInfo::exists(path))
+            break;
+        const auto answer = platform.prompter->Show(
+            QStringLiteral("File Exists"),
+            path + QStringLiteral("\r\nThis parameter file already exists, do you want to overwrite it? "),
+            Prompter::Icon::Exclamation, Prompter::Buttons::YesNo);
+        if (answer == Prompter::Answer::Yes)
+            break;
+        dialogFileName = path;
+    }
+    TakeTemplatePath(path);
+
+    FileError error;
+    if (!TemplateFile::SaveTemplate(path, settings, error)) {
+        platform.prompter->Show(
+            QStringLiteral("FILE WAS NOT SUCCESSFULLY SAVED"),
+            FailureText(QStringLiteral("An error occured while saving parameters in: "), templateName, error),
+            Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+        return;
+    }
+    platform.prompter->Show(QStringLiteral("File Saved"),
+                            templateName + QStringLiteral(", Parameters have been successfully saved!"),
+                            Prompter::Icon::Information, Prompter::Buttons::Ok);
+}
+
+void CycleLogging::cmdTemplateRecall_Click() {
+    const QString path = platform.fileDialogs->OpenFileName(QStringLiteral("Open Template File"),
+                                                            TemplateFilter, dialogFileName);
+    if (path.isEmpty()) {
+        dialogFileName.clear();
+        SetTemplateName(QString());
+        return;
+    }
+    TakeTemplatePath(path);
+
+    const TemplateFile::RecallResult result = TemplateFile::RecallTemplate(path, settings);
+    switch (result.outcome) {
+    case TemplateFile::Outcome::Failed:
+        platform.prompter->Show(QStringLiteral("FILE WAS NOT SUCCESSFULLY LOADED"),
+                                FailureText(QStringLiteral("An error occured while loading parameters in: "),
+                                            templateName, result.error),
+                                Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+        break;
+    case TemplateFile::Outcome::PartiallyLoaded:
+        platform.prompter->Show(QStringLiteral("File Partially Loaded"),
+                                templateName + QStringLiteral(", Error encountered while loaing parameters!"),
+                                Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+        break;
+    case TemplateFile::Outcome::Loaded:
+        platform.prompter->Show(QStringLiteral("File Loaded"),
+                                templateName + QStringLiteral(", Parameters have been successfully loaded!"),
+                                Prompter::Icon::Information, Prompter::Buttons::Ok);
+        break;
+    }
 }

@@ -69,6 +69,15 @@ public:
     // "Continuous Update" of the Output window: the feed follows it, and so does "Show Output Window".
     void chkUpdateOutput_Click(bool checked);
 
+    // "Save As" and "Recall" of the "Template:" frame: the file dialog, the question before overwriting, the
+    // file and the report, by the injected dialogs and message boxes.
+    void cmdTemplateSave_Click();
+    void cmdTemplateRecall_Click();
+
+    // What txtTemplateName shows (the file name without folder) and keeps hidden (the full path).
+    QString TemplateName() const { return templateName; }
+    QString TemplatePath() const { return templatePath; }
+
     CycleSettings& Settings() { return settings; }
     const CycleSettings& Settings() const { return settings; }
     CycleRunState& Run() { return run; }
@@ -80,8 +89,14 @@ public:
     QTimer tmrTemperatureClock; // the run clock
     QTimer tmrTimeOut;          // the 5000 ms reply time-out
 
+signals:
+    // The text txtTemplateName shows now; empty after a cancelled dialog.
+    void TemplateNameChanged(const QString& name);
+
 private:
     void OnCheckChanged(CycleSettings::CheckField field, int index, int value);
+    void SetTemplateName(const QString& name);
+    void TakeTemplatePath(const QString& path);
 
     ProgramState& state;
     const Platform platform;
@@ -89,4 +104,8 @@ private:
     CycleSettings settings;
     CycleRunState run;
     ReplyWait replyWait;
+    QString templateName;
+    QString templatePath;
+    // The name the file dialog proposes next: one refused at "File Exists", until a choice or a cancel.
+    QString dialogFileName;
 };

@@ -171,6 +171,9 @@ frmCycleLogging::frmCycleLogging(ToolHost& host)
     connect(&Settings(), &CycleSettings::FormatChanged, this, &frmCycleLogging::ShowFormat);
 
     connect(cmdSetTemperatures, &QPushButton::clicked, this, &frmCycleLogging::cmdSetTemperatures_Click);
+    connect(cmdTemplateSave, &QPushButton::clicked, &logic, &CycleLogging::cmdTemplateSave_Click);
+    connect(cmdTemplateRecall, &QPushButton::clicked, &logic, &CycleLogging::cmdTemplateRecall_Click);
+    connect(&logic, &CycleLogging::TemplateNameChanged, txtTemplateName, &QLineEdit::setText);
     // Stop and Exit may come while the logic waits for the chiller; queued, they never delete the button
     // under its own click.
     connect(cmdStop, &QPushButton::clicked, this, &frmCycleLogging::cmdStop_Click, Qt::QueuedConnection);

@@ -22,15 +22,16 @@ QString QtFileDialogs::QtFilter(const QString& filter) {
     return entries.join(QStringLiteral(";;"));
 }
 
-QString QtFileDialogs::OpenFileName(const QString& title, const QString& filter) {
-    return Choose(title, filter, false);
+QString QtFileDialogs::OpenFileName(const QString& title, const QString& filter, const QString& fileName) {
+    return Choose(title, filter, fileName, false);
 }
 
-QString QtFileDialogs::SaveFileName(const QString& title, const QString& filter) {
-    return Choose(title, filter, true);
+QString QtFileDialogs::SaveFileName(const QString& title, const QString& filter, const QString& fileName) {
+    return Choose(title, filter, fileName, true);
 }
 
-QString QtFileDialogs::Choose(const QString& title, const QString& filter, bool save) {
+QString QtFileDialogs::Choose(const QString& title, const QString& filter, const QString& fileName,
+                              bool save) {
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent)
         parent = QApplication::activeWindow();
@@ -40,6 +41,8 @@ QString QtFileDialogs::Choose(const QString& title, const QString& filter, bool 
     // A new name may be typed in both forms; whether it exists is the caller's question.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!fileName.isEmpty())
+        dialog.selectFile(fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     const QString path = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());

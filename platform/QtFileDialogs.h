@@ -7,14 +7,16 @@
 // callers check for an existing file themselves.
 class QtFileDialogs : public FileDialogs {
 public:
-    QString OpenFileName(const QString& title, const QString& filter) override;
-    QString SaveFileName(const QString& title, const QString& filter) override;
+    QString OpenFileName(const QString& title, const QString& filter,
+                         const QString& fileName = QString()) override;
+    QString SaveFileName(const QString& title, const QString& filter,
+                         const QString& fileName = QString()) override;
 
     // "Data Files (*.DAT)|*.DAT" becomes "Data Files (*.DAT)"; a description without its pattern gets it
     // added.
     static QString QtFilter(const QString& filter);
 
 private:
-    QString Choose(const QString& title, const QString& filter, bool save);
+    QString Choose(const QString& title, const QString& filter, const QString& fileName, bool save);
     QString folder; // the folder of the last choice, where the next dialog opens
 };

@@ -1,9 +1,11 @@
 #include "platform/RegularFile.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef Q_OS_UNIX
@@ -126,5 +128,67 @@ std::FILE* CreateRegularFile(const QString& path, FileError& error) {
     if (!file)
         error = SystemError(errno);
     return file;
+#endif
+}
+
+bool ReplaceRegularFile(const QString& path, const QByteArray& contents, FileError& error) {
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    // A replaced file keeps its permissions; a new one gets those the user's mask allows.
+    mode_t mode = 0;
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0) {
+        if (NotRegular(info, error))
+            return false;
+        mode = info.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    QByteArray temporary = name + QByteArray(".XXXXXX");
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = SystemError(errno);
+        return false;
+    }
+    const auto fail = [&](int number) {
+        error = SystemError(number);
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return false;
+    };
+    if (::fchmod(fd, mode) != 0)
+        return fail(errno);
+    qsizetype written = 0;
+    while (written < contents.size()) {
+        const ssize_t count =
+            ::write(fd, contents.constData() + written, static_cast<size_t>(contents.size() - written));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return fail(errno);
+        written += count;
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        error = SystemError(errno);
+        ::unlink(temporary.constData());
+        return false;
+    }
+    if (::rename(temporary.constData(), name.constData()) != 0) {
+        error = SystemError(errno);
+        ::unlink(temporary.constData());
+        return false;
+    }
+    return true;
+#else
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit()) {
+        error = {int(file.error()), file.errorString()};
+        return false;
+    }
+    return true;
 #endif
 }

@@ -20,3 +20,8 @@ bool ReadRegularFile(const QString& path, qsizetype maxBytes, QByteArray& conten
 // folder fails with EISDIR, a FIFO, device or socket with EINVAL "Not a regular file", without waiting for a
 // reader. Null on failure, with `error` set.
 std::FILE* CreateRegularFile(const QString& path, FileError& error);
+
+// Writes `contents` to a temporary file beside `path`, syncs it and renames it over `path`, so a failure (a
+// full disk) leaves an earlier file of that name as it was. An existing folder fails with EISDIR, a FIFO,
+// device or socket with EINVAL "Not a regular file". False on failure, with `error` set.
+bool ReplaceRegularFile(const QString& path, const QByteArray& contents, FileError& error);

@@ -6,6 +6,7 @@
 
 #include "app/MDIForm1.h"
 #include "cycling/OutputWindow.h"
+#include "cycling/TemplateFile.h"
 #include "cycling/frmCycleLogging.h"
 #include "cycling/frmOutput.h"
 #include "cycling/frmTemperatures.h"
@@ -203,6 +204,7 @@ private slots:
     void outputWindowCoupling();
     void temperatureMatrixOpensModally();
     void runOperationsReachTheirWindows();
+    void templateButtonsReachTheLogic();
     void exitAndReopenGivesDefaults();
     void leftOnlyByExit();
     void exitInsideAWait();
@@ -673,6 +675,57 @@ void tst_CycleLoggingWindow::runOperationsReachTheirWindows() {
         window->SetFocus(target.control);
         QCOMPARE(QApplication::focusWidget(), target.expected);
     }
+}
+
+void tst_CycleLoggingWindow::templateButtonsReachTheLogic() {
+    Fixture f;
+    frmCycleLogging* window = f.Open();
+    frmTemperatures& matrix = window->Temperatures();
+    // Counted within channel 2's panel, which is disabled while out of view.
+    const auto channelTwoOffered = [&] {
+        int offered = 0;
+        for (const auto& step : matrix.txtTempInput)
+            offered += step[1]->isEnabledTo(matrix.picOptions[1]) ? 1 : 0;
+        return offered;
+    };
+    // As the matrix was last shown: channel 2 off, all its boxes greyed.
+    matrix.GreyoutTemperatures(1);
+    QCOMPARE(channelTwoOffered(), 0);
+
+    // Save As writes the file, and the box shows its name without the folder.
+    const QString saved = f.test.folder.filePath(QStringLiteral("bench 4.GLT"));
+    f.test.fileDialogs.saveAnswers.enqueue(saved);
+    window->cmdTemplateSave->click();
+    QCOMPARE(window->txtTemplateName->text(), QStringLiteral("bench 4.GLT"));
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), TemplateFile::TemplateText(window->Settings(), saved));
+    QCOMPARE(f.test.prompter.boxes.constLast().title, QStringLiteral("File Saved"));
+
+    // Recall applies the records with the effects of clicks: the enabled channel regreys the hidden matrix,
+    // the format and the unit reach their buttons.
+    const QString recalled = f.test.folder.filePath(QStringLiteral("channel 2.GLT"));
+    QFile edited(recalled);
+    QVERIFY(edited.open(QIODevice::WriteOnly));
+    edited.write(
+        "chkStep(2).Value=0\r\nchkEnableChannel(1).Value=1\r\noptTE1.Value=TRUE\r\noptSec.Value=TRUE\r\n");
+    edited.close();
+    f.test.fileDialogs.openAnswers.enqueue(recalled);
+    window->cmdTemplateRecall->click();
+    QCOMPARE(f.test.prompter.boxes.constLast().title, QStringLiteral("File Loaded"));
+    QCOMPARE(window->txtTemplateName->text(), QStringLiteral("channel 2.GLT"));
+    QVERIFY(!matrix.isVisible());
+    QCOMPARE(channelTwoOffered(), 4);
+    QVERIFY(!matrix.txtTempInput[2][1]->isEnabledTo(matrix.picOptions[1]));
+    QCOMPARE(matrix.chkEnableChannel[1]->checkState(), Qt::Checked);
+    QCOMPARE(window->chkStep[2]->checkState(), Qt::Unchecked);
+    QVERIFY(window->optTE1->isChecked());
+    QVERIFY(!window->optTE4a->isChecked());
+    QVERIFY(matrix.OptSec->isChecked());
+
+    // A cancelled dialog clears the box.
+    window->cmdTemplateRecall->click();
+    QCOMPARE(window->txtTemplateName->text(), QString());
 }
 
 void tst_CycleLoggingWindow::exitAndReopenGivesDefaults() {

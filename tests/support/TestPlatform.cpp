@@ -17,13 +17,17 @@ Prompter::Answer ScriptedPrompter::Show(const QString& title, const QString& tex
     }
 }
 
-QString QueuedFileDialogs::OpenFileName(const QString& title, const QString& filter) {
+QString QueuedFileDialogs::OpenFileName(const QString& title, const QString& filter,
+                                        const QString& fileName) {
     asked.append(QStringLiteral("open|%1|%2").arg(title, filter));
+    proposed.append(fileName);
     return openAnswers.isEmpty() ? QString() : openAnswers.dequeue();
 }
 
-QString QueuedFileDialogs::SaveFileName(const QString& title, const QString& filter) {
+QString QueuedFileDialogs::SaveFileName(const QString& title, const QString& filter,
+                                        const QString& fileName) {
     asked.append(QStringLiteral("save|%1|%2").arg(title, filter));
+    proposed.append(fileName);
     return saveAnswers.isEmpty() ? QString() : saveAnswers.dequeue();
 }
 

@@ -37,12 +37,15 @@ public:
 // Answers file dialogs from queues; records the titles and filters asked for.
 class QueuedFileDialogs : public FileDialogs {
 public:
-    QString OpenFileName(const QString& title, const QString& filter) override;
-    QString SaveFileName(const QString& title, const QString& filter) override;
+    QString OpenFileName(const QString& title, const QString& filter,
+                         const QString& fileName = QString()) override;
+    QString SaveFileName(const QString& title, const QString& filter,
+                         const QString& fileName = QString()) override;
 
     QQueue<QString> openAnswers;
     QQueue<QString> saveAnswers;
-    QStringList asked; // "open|title|filter" or "save|title|filter"
+    QStringList asked;    // "open|title|filter" or "save|title|filter"
+    QStringList proposed; // the file name each dialog proposed, "" for none
 };
 
 class RecordingHelpViewer : public HelpViewer {
