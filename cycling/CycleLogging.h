@@ -1,7 +1,7 @@
 #pragma once
 
-#include "cycling/CycleRunState.h"
 #include "cycling/CycleSettings.h"
+#include "link/CycleRunState.h"
 #include "platform/Platform.h"
 #include "platform/ReplyWait.h"
 
