@@ -19,6 +19,7 @@
 #include <utility>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using TimeUnit = CycleSettings::TimeUnit;
 using Format = ChillerProtocol::DataFormat;
@@ -467,12 +468,30 @@ private slots:
         QTRY_COMPARE(f.recorder->Syncs(), 2);
     }
 
-    void openRefusesFolder() {
+    void openRefuses_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << QStringLiteral("folder");
+        QTest::newRow("device") << QStringLiteral("device");
+        QTest::newRow("FIFO without a reader") << QStringLiteral("fifo");
+    }
+    void openRefuses() {
+        QFETCH(QString, kind);
         Fixture f(ChillerProtocol::TE4);
+        QString path = f.test.folder.path();
+        if (kind == QLatin1String("device")) {
+            path = QStringLiteral("/dev/full");
+            if (!QFile::exists(path))
+                QSKIP("no /dev/full here");
+        } else if (kind == QLatin1String("fifo")) {
+            path = f.test.folder.filePath(QStringLiteral("pipe.DAT"));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        }
         FileError error;
-        QVERIFY(!f.recorder->OpenDataFile(f.test.folder.path(), error));
+        QVERIFY(!f.recorder->OpenDataFile(path, error));
         QVERIFY(error.number != 0);
         QVERIFY(!f.recorder->IsDataFileOpen());
+        f.Receive(">ON:1\r\n");
+        QCOMPARE(f.view.output, QByteArrayList{">ON:1\r\n"});
     }
 
     void noFileNoStore() {
