@@ -33,8 +33,12 @@ struct CycleRunState {
     QDateTime StepStartTime;
     QDateTime RunStartTime;
     float StepMinutes = 0.0f;
+    // Whole seconds since the run began, exact; the storing schedule is compared with this. RunMinutes is the
+    // same time in single precision, as the status bars and the TE4a time column show it.
+    qint64 RunSeconds = 0;
     float RunMinutes = 0.0f;
-    float LastStoreMinutes = 0.0f;
+    // Double precision: in single precision the schedule drifts off its grid as a long run goes on.
+    double LastStoreMinutes = 0.0;
     // The time-out reference: the last command sent, or the last reply received while Running.
     QDateTime LastCommTime;
 };
