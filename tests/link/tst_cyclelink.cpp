@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -363,6 +364,19 @@ private slots:
         QTimer::singleShot(0, &f.link, [&f] { f.link.Waits().Cancel(); });
         QCOMPARE(f.link.SendAndWait("RO;", 1), SendResult::Cancelled);
         QVERIFY(f.link.tmrTimeOut.isActive());
+    }
+
+    void aLinkDeletedDuringTheWaitIsNotTouched() {
+        // The window goes away while a command waits: the wait returns without using the link.
+        TestPlatform test;
+        ProgramState state;
+        CycleRunState run;
+        auto* link = new CycleLink(state, run, test.platform);
+        QPointer<CycleLink> watched = link;
+        QTimer::singleShot(0, [link] { delete link; });
+        QCOMPARE(link->SendAndWait("RO;", 1), SendResult::Destroyed);
+        QVERIFY(watched.isNull());
+        QCOMPARE(ReplyWait::Depth(), 0);
     }
 
     void aLogThatCannotBeCreatedSaysWhy() {
