@@ -77,7 +77,8 @@ public:
 signals:
     // tmrTimeOut ran out. Its handler runs here; the wait checks afterwards whether it left the timer off.
     void TimedOut();
-    // The port could not be opened, failed or refused a write; the user has been told. The run must stop.
+    // The port could not be opened, failed or refused a write. The run must stop; the user is told right
+    // after, once.
     void PortLost();
 
 private:
