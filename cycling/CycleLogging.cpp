@@ -5,6 +5,7 @@
 #include "platform/NumberText.h"
 #include "platform/ProgramState.h"
 #include "platform/Prompter.h"
+#include "platform/RegularFile.h"
 #include "platform/Text8.h"
 
 #include <QFileInfo>
@@ -14,6 +15,7 @@ namespace {
 const QString DefaultTemperature = QStringLiteral("20");
 const QString DefaultStepTime = QStringLiteral("120");
 const QString TemplateFilter = QStringLiteral("Template Files (*.GLT)|*.GLT");
+const QString DataFilter = QStringLiteral("Data Files (*.DAT)|*.DAT");
 
 QString FailureText(const QString& lead, const QString& name, const FileError& error) {
     return lead + name + QStringLiteral("\r\nERROR: ") + QString::number(error.number) +
@@ -21,6 +23,12 @@ QString FailureText(const QString& lead, const QString& name, const FileError& e
 }
 
 } // namespace
+
+void ReportExistenceUnknown(Prompter& prompter, const QString& path, const FileError& error) {
+    prompter.Show(QStringLiteral("FILE ERROR"),
+                  path + QStringLiteral("\r\nCannot tell whether this file exists: ") + error.description,
+                  Prompter::Icon::Critical, Prompter::Buttons::Ok);
+}
 
 StatusBarPanels StatusBarTexts(const CycleSettings& settings, const CycleRunState& run,
                                QChar decimalSeparator) {
@@ -191,5 +199,39 @@ void CycleLogging::cmdTemplateRecall_Click() {
                                 templateName + QStringLiteral(", Parameters have been successfully loaded!"),
                                 Prompter::Icon::Information, Prompter::Buttons::Ok);
         break;
+    }
+}
+
+void CycleLogging::cmdFileNew_Click() {
+    for (;;) {
+        const QString path = platform.fileDialogs->OpenFileName(QStringLiteral("Save Data in File"),
+                                                                DataFilter, dialogFileName);
+        if (path.isEmpty()) {
+            dialogFileName.clear();
+            settings.SetTxtFilename(QString());
+            return;
+        }
+        FileError error;
+        const Existence existence = PathExistence(path, error);
+        if (existence == Existence::Missing) {
+            settings.SetTxtFilename(path);
+            dialogFileName.clear();
+            return;
+        }
+        dialogFileName = path;
+        if (existence == Existence::Unknown) {
+            // A file that cannot be asked about is not taken; the user may choose again or cancel.
+            ReportExistenceUnknown(*platform.prompter, path, error);
+            continue;
+        }
+        const auto answer = platform.prompter->Show(
+            QStringLiteral("File Exists"),
+            path + QStringLiteral("\r\nThis file already exists, will it be OK to overwrite it? "),
+            Prompter::Icon::Exclamation, Prompter::Buttons::YesNo);
+        if (answer == Prompter::Answer::Yes) {
+            settings.SetTxtFilename(path);
+            dialogFileName.clear();
+            return;
+        }
     }
 }

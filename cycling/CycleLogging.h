@@ -13,7 +13,12 @@
 
 #include <array>
 
+struct FileError;
 struct ProgramState;
+class Prompter;
+
+// A file that cannot be tested for existence is not used: the message names it and the system's reason.
+void ReportExistenceUnknown(Prompter& prompter, const QString& path, const FileError& error);
 
 // The texts of the window's two status bars; element 0 is panel 1.
 struct StatusBarPanels {
@@ -73,6 +78,10 @@ public:
     // file and the report, by the injected dialogs and message boxes.
     void cmdTemplateSave_Click();
     void cmdTemplateRecall_Click();
+
+    // Browse: the data file is chosen in the file dialog; an existing file needs a Yes to be overwritten.
+    // A cancelled dialog empties the file name.
+    void cmdFileNew_Click();
 
     // What txtTemplateName shows (the file name without folder) and keeps hidden (the full path).
     QString TemplateName() const { return templateName; }

@@ -174,6 +174,8 @@ frmCycleLogging::frmCycleLogging(ToolHost& host)
     connect(cmdTemplateSave, &QPushButton::clicked, &logic, &CycleLogging::cmdTemplateSave_Click);
     connect(cmdTemplateRecall, &QPushButton::clicked, &logic, &CycleLogging::cmdTemplateRecall_Click);
     connect(&logic, &CycleLogging::TemplateNameChanged, txtTemplateName, &QLineEdit::setText);
+    // Browse runs a modal dialog; queued, the button's own click has ended before it.
+    connect(cmdFileNew, &QPushButton::clicked, &logic, &CycleLogging::cmdFileNew_Click, Qt::QueuedConnection);
     // Stop and Exit may come while the logic waits for the chiller; queued, they never delete the button
     // under its own click.
     connect(cmdStop, &QPushButton::clicked, this, &frmCycleLogging::cmdStop_Click, Qt::QueuedConnection);
