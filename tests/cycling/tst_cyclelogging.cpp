@@ -133,11 +133,11 @@ void tst_CycleLogging::loadGivesRunStateOfLoad() {
     QCOMPARE(LoadedSettings(fresh.Settings()), LoadedSettingsExpected());
     QVERIFY(fresh.state.RxBuffer.isEmpty());
     QVERIFY(!fresh.logic->tmrTemperatureClock.isActive());
-    QVERIFY(!fresh.logic->tmrTimeOut.isActive());
-    QCOMPARE(fresh.logic->tmrTimeOut.interval(), 5000);
+    QVERIFY(!fresh.logic->Link().tmrTimeOut.isActive());
+    QCOMPARE(fresh.logic->Link().tmrTimeOut.interval(), 5000);
     // The clock and the time-out pace the run to the millisecond; a coarse timer may fire 5 % late.
     QCOMPARE(fresh.logic->tmrTemperatureClock.timerType(), Qt::PreciseTimer);
-    QCOMPARE(fresh.logic->tmrTimeOut.timerType(), Qt::PreciseTimer);
+    QCOMPARE(fresh.logic->Link().tmrTimeOut.timerType(), Qt::PreciseTimer);
     QCOMPARE(fresh.view.runControls, QList<bool>{false});
 
     // Every field the load names goes back, whatever it held; the monitor-mode switch checks the steps again.
@@ -159,7 +159,7 @@ void tst_CycleLogging::loadGivesRunStateOfLoad() {
     run.LastDataText = "+20.0";
     used.state.RxBuffer = "\r\n>ALARM:";
     used.logic->tmrTemperatureClock.start(100);
-    used.logic->tmrTimeOut.start(10);
+    used.logic->Link().tmrTimeOut.start(10);
 
     used.logic->Load();
     QCOMPARE(RunFields(run), RunAtLoad);
@@ -169,8 +169,8 @@ void tst_CycleLogging::loadGivesRunStateOfLoad() {
     QCOMPARE(s.chkRepeat(), 1);
     QVERIFY(used.state.RxBuffer.isEmpty());
     QVERIFY(!used.logic->tmrTemperatureClock.isActive());
-    QVERIFY(!used.logic->tmrTimeOut.isActive());
-    QCOMPARE(used.logic->tmrTimeOut.interval(), 5000);
+    QVERIFY(!used.logic->Link().tmrTimeOut.isActive());
+    QCOMPARE(used.logic->Link().tmrTimeOut.interval(), 5000);
     QCOMPARE(used.view.runControls, QList<bool>{false});
 }
 

@@ -1,9 +1,19 @@
 // The run: the checks before Start, the step order, the set-point commands, and (against the fake port and
 // the manual clock) Start, the run clock and Stop with the exact commands the chiller receives.
+#include "FakeSerialPort.h"
+#include "TestPlatform.h"
+
+#include "cycling/CycleLogging.h"
 #include "cycling/CycleRun.h"
 #include "cycling/CycleSettings.h"
+#include "platform/ProgramState.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 using Control = CycleLoggingView::Control;
 
@@ -46,6 +56,77 @@ void Apply(CycleSettings& s, const QStringList& changes) {
     }
 }
 
+class FakeView : public CycleLoggingView {
+public:
+    void SetRunControls(bool active) override { runControls.append(active); }
+    void ShowStatusBars(const StatusBarPanels& shown) override { panels = shown; }
+    void AppendOutput(const QByteArray& text) override { output.append(text); }
+    void AlertMessage(const QByteArray& text) override {
+        alerts.append(text);
+        if (onAlert)
+            onAlert();
+    }
+    void SetStopCycling(bool running) override { stopCycling.append(running); }
+    void UnloadOutput() override {}
+    void SetFocus(Control control) override { focus.append(control); }
+
+    QList<bool> runControls;
+    StatusBarPanels panels;
+    QList<QByteArray> output;
+    QList<QByteArray> alerts;
+    QList<bool> stopCycling;
+    QList<Control> focus;
+    std::function<void()> onAlert; // runs inside the reception of an alarm line: inside a command's wait
+};
+
+// The window's logic after its load, on the fake port and the manual clock, with a data file in the test's
+// folder. The chiller answers "OK" to each write unless a test says otherwise.
+struct RunFixture {
+    RunFixture() {
+        logic = std::make_unique<CycleLogging>(state, test.platform, view);
+        logic->Load();
+        // A write nobody answers ends its wait quickly; no test relies on it.
+        logic->Link().tmrTimeOut.setInterval(200);
+        logic->Settings().SetTxtFilename(DataPath());
+    }
+    QString DataPath() const { return QDir(test.folder.path()).filePath(QStringLiteral("run.DAT")); }
+    CycleSettings& Settings() { return logic->Settings(); }
+    CycleRunState& Run() { return logic->Run(); }
+    FakeSerialPort& Port() { return static_cast<FakeSerialPort&>(logic->Link().Port()); }
+    // Every coming write is answered, except the one `special` names, which gets `answer`.
+    void AnswerWrites(const QList<QByteArray>& commands, const QByteArray& special = QByteArray(),
+                      const QByteArray& answer = QByteArray()) {
+        for (const QByteArray& command : commands)
+            Port().AnswerNextWrite(command == special ? answer : QByteArrayLiteral("OK\r\n"));
+    }
+    void AnswerAll() {
+        for (int i = 0; i < 60; ++i)
+            Port().AnswerNextWrite("OK\r\n");
+    }
+    QByteArray Written() const { return const_cast<RunFixture*>(this)->Port().written.join(); }
+    // Advances the clock and lets the run clock tick once; the writes the tick made, joined.
+    QByteArray Tick(int seconds) {
+        const qsizetype before = Port().written.size();
+        test.clock.Advance(seconds);
+        logic->TemperatureClockTick();
+        return Port().written.mid(before).join();
+    }
+    void ExpectIdle() {
+        QVERIFY(!logic->tmrTemperatureClock.isActive());
+        QVERIFY(!logic->Link().tmrTimeOut.isActive());
+        QVERIFY(!Run().Running);
+        QVERIFY(!Port().open);
+        QVERIFY(!logic->DataRecorder().IsDataFileOpen());
+        QVERIFY(!view.runControls.isEmpty());
+        QCOMPARE(view.runControls.last(), false);
+    }
+
+    TestPlatform test;
+    ProgramState state;
+    FakeView view;
+    std::unique_ptr<CycleLogging> logic;
+};
+
 } // namespace
 
 class tst_CycleRun : public QObject {
@@ -57,6 +138,17 @@ private slots:
     void stepOrder();
     void setPoints_data();
     void setPoints();
+    void startCommands_data();
+    void startCommands();
+    void refusedStart_data();
+    void refusedStart();
+    void filesThatFail();
+    void noStepsSelected();
+    void stepSequence_data();
+    void stepSequence();
+    void tickInsideStepChange();
+    void stopDuringStart_data();
+    void stopDuringStart();
 };
 
 void tst_CycleRun::startChecks_data() {
@@ -171,6 +263,316 @@ void tst_CycleRun::setPoints() {
     CycleSettings settings;
     Apply(settings, changes);
     QCOMPARE(CycleRun::StepSetPointCommands(settings, 1, separator), commands);
+}
+
+void tst_CycleRun::startCommands_data() {
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("cycle") << QStringList() << int(ChillerProtocol::TE4a)
+                           << QByteArray("RO;TR0;SA200;GO;TR1;TE4;") << 1 << "Running";
+    QTest::newRow("only step 5, channels 1 and 3")
+        << L({"step1=0", "step2=0", "step3=0", "step4=0", "ch3=1", "T5.3=-5.5", "T5.1=20.25"})
+        << int(ChillerProtocol::TE1) << QByteArray("RO;TR0;SA202.5;SC-55;GO;TR1;TE1;") << 5 << "Running";
+    QTest::newRow("monitor") << L({"monitor=1", "step1=0", "step2=0", "step3=0", "step4=0", "step5=0"})
+                             << int(ChillerProtocol::TE2) << QByteArray("RO;TR0;TR1;TE2;") << 1
+                             << "Monitoring";
+    QTest::newRow("TE3") << QStringList() << int(ChillerProtocol::TE3)
+                         << QByteArray("RO;TR0;SA200;GO;TR1;TE3;") << 1 << "Running";
+}
+
+void tst_CycleRun::startCommands() {
+    QFETCH(QStringList, changes);
+    QFETCH(int, format);
+    QFETCH(QByteArray, written);
+    QFETCH(int, step);
+    QFETCH(QString, status);
+    RunFixture f;
+    Apply(f.Settings(), changes);
+    f.Settings().SetFormat(ChillerProtocol::DataFormat(format));
+    f.Settings().SetChkFileLog(1);
+    f.AnswerAll();
+    f.state.RxBuffer = "kept";
+
+    f.logic->cmdStart_Click();
+
+    QCOMPARE(f.Written(), written);
+    QCOMPARE(f.Port().openCount, 1);
+    QVERIFY(f.Run().Running);
+    QCOMPARE(f.Run().StatusText, status);
+    QCOMPARE(int(f.Run().CurrentStep), step);
+    QVERIFY(f.Run().FirstReadingPending);
+    QVERIFY(f.Run().LogComToFile);
+    QVERIFY(f.logic->tmrTemperatureClock.isActive());
+    QCOMPARE(f.logic->tmrTemperatureClock.interval(), 100);
+    QVERIFY(f.logic->Link().tmrTimeOut.isActive());
+    QCOMPARE(f.Run().RunStartTime, f.test.clock.now);
+    QCOMPARE(f.Run().StepStartTime, f.test.clock.now);
+    QVERIFY(f.logic->DataRecorder().IsDataFileOpen());
+    QVERIFY(f.logic->Link().ComLogOpen());
+    QVERIFY(QFile::exists(f.DataPath() + QStringLiteral(".Log")));
+    QCOMPARE(f.view.runControls, QList<bool>({false, true}));
+    QCOMPARE(f.view.stopCycling, QList<bool>{true});
+    QCOMPARE(f.view.output.first(), QByteArray("New Output from chiller...\r\n"));
+    QCOMPARE(f.view.panels.StatusBar2[1], status);
+    QVERIFY(f.test.prompter.boxes.isEmpty());
+
+    // Stop: the chiller back to local control; "HA;" only in a cycle.
+    const qsizetype before = f.Port().written.size();
+    f.logic->Stop();
+    QCOMPARE(f.Port().written.mid(before).join(),
+             QByteArray(status == QLatin1String("Monitoring") ? "TR0;RF;" : "TR0;HA;RF;"));
+    f.ExpectIdle();
+    QVERIFY(!f.logic->Link().ComLogOpen());
+    QCOMPARE(f.Run().StatusText, QStringLiteral("Stopped"));
+    QCOMPARE(f.view.stopCycling, QList<bool>({true, false}));
+    QCOMPARE(f.view.output.last(), QByteArray("Cycling Done.\r\n"));
+    // A second Stop has no run to end.
+    f.logic->Stop();
+    QCOMPARE(f.Port().written.size(), before + (status == QLatin1String("Monitoring") ? 2 : 3));
+}
+
+void tst_CycleRun::refusedStart_data() {
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // of the last box
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("focus");
+
+    const int warning = int(Prompter::Icon::Exclamation);
+    QTest::newRow("temperature") << L({"T2.1=abc"}) << false << "Wrong Input"
+                                 << "Incorrect temperature value in CHANNEL  1 STEP 2 - Try again!" << warning
+                                 << int(Control::cmdSetTemperatures);
+    QTest::newRow("interval") << L({"interval=0"}) << false << "Wrong Input"
+                              << "Incorrect time - Try again!" << warning << int(Control::txtIntervalInput);
+    QTest::newRow("no file") << L({"file="}) << false << "Wrong Input"
+                             << "No Filename - Try again!" << warning << int(Control::cmdFileNew);
+    QTest::newRow("existing file, No")
+        << QStringList() << true << "Wrong Input"
+        << "Please, select another filename!" << warning << int(Control::cmdFileNew);
+    QTest::newRow("existence unknown")
+        << QStringList{QStringLiteral("file=/tmp/") + QString(300, QLatin1Char('x'))} << false << "FILE ERROR"
+        << "" << int(Prompter::Icon::Critical) << -1;
+}
+
+void tst_CycleRun::refusedStart() {
+    QFETCH(QStringList, changes);
+    QFETCH(bool, exists);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(int, icon);
+    QFETCH(int, focus);
+    RunFixture f;
+    Apply(f.Settings(), changes);
+    if (exists) {
+        QFile file(f.DataPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("earlier run\r\n");
+        file.close();
+        f.test.prompter.answers.enqueue(Prompter::Answer::No);
+    }
+    f.Settings().SetChkFileLog(1);
+    f.AnswerAll();
+
+    f.logic->cmdStart_Click();
+
+    QVERIFY(!f.test.prompter.boxes.isEmpty());
+    const auto& box = f.test.prompter.boxes.last();
+    QCOMPARE(box.title, title);
+    if (!text.isEmpty())
+        QCOMPARE(box.text, text);
+    QCOMPARE(int(box.icon), icon);
+    QCOMPARE(f.view.focus, focus < 0 ? QList<Control>() : QList<Control>{Control(focus)});
+    if (exists) {
+        QCOMPARE(f.test.prompter.boxes.first().title, QStringLiteral("File Exists"));
+        QCOMPARE(
+            f.test.prompter.boxes.first().text,
+            f.DataPath() +
+                QStringLiteral("\r\nThis data file already exists, are you sure you want to overwrite it? "));
+        QCOMPARE(f.test.prompter.boxes.first().buttons, Prompter::Buttons::YesNo);
+        QFile file(f.DataPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("earlier run\r\n"));
+    }
+    // Refused before anything: no controls changed, no port, no file; only LogComToFile was copied.
+    QCOMPARE(f.view.runControls, QList<bool>{false});
+    QCOMPARE(f.Port().openCount, 0);
+    QVERIFY(f.Written().isEmpty());
+    QVERIFY(f.Run().LogComToFile);
+    QVERIFY(!f.logic->tmrTemperatureClock.isActive());
+}
+
+void tst_CycleRun::filesThatFail() {
+    // The data file on a folder: the message names it, the window idles, nothing is sent.
+    {
+        RunFixture f;
+        QVERIFY(QDir().mkpath(f.DataPath()));
+        f.logic->cmdStart_Click();
+        QCOMPARE(f.test.prompter.boxes.size(), 2); // "File Exists" first: the folder exists
+        f.test.prompter.boxes.removeFirst();
+        QCOMPARE(f.test.prompter.boxes.first().title, QStringLiteral("FILE ERROR"));
+        QCOMPARE(f.test.prompter.boxes.first().text,
+                 QStringLiteral("Cannot open file: [") + f.DataPath() + QStringLiteral("]"));
+        QCOMPARE(f.test.prompter.boxes.first().icon, Prompter::Icon::Critical);
+        QCOMPARE(f.view.runControls, QList<bool>({false, true, false}));
+        QCOMPARE(f.Port().openCount, 0);
+        QVERIFY(f.Written().isEmpty());
+    }
+    // The log on a folder: the data file is closed again, and a later Start opens both.
+    RunFixture f;
+    f.Settings().SetChkFileLog(1);
+    const QString log = f.DataPath() + QStringLiteral(".Log");
+    QVERIFY(QDir().mkpath(log));
+    f.logic->cmdStart_Click();
+    QCOMPARE(f.test.prompter.boxes.size(), 1);
+    QCOMPARE(f.test.prompter.boxes.first().text,
+             QStringLiteral("Cannot open file: [") + log + QStringLiteral("]"));
+    QVERIFY(!f.logic->DataRecorder().IsDataFileOpen());
+    QCOMPARE(f.view.runControls, QList<bool>({false, true, false}));
+    QCOMPARE(f.Port().openCount, 0);
+
+    QVERIFY(QDir(log).removeRecursively());
+    f.test.prompter.answers.enqueue(Prompter::Answer::Yes); // the data file exists now
+    f.AnswerAll();
+    f.logic->cmdStart_Click();
+    QVERIFY(f.Run().Running);
+    QVERIFY(f.logic->DataRecorder().IsDataFileOpen());
+    QVERIFY(f.logic->Link().ComLogOpen());
+}
+
+void tst_CycleRun::noStepsSelected() {
+    RunFixture f;
+    Apply(f.Settings(), L({"step1=0", "step2=0", "step3=0", "step4=0", "step5=2"}));
+    f.AnswerAll();
+    f.logic->cmdStart_Click();
+    QCOMPARE(f.test.prompter.boxes.size(), 1);
+    QCOMPARE(f.test.prompter.boxes.first().title, QStringLiteral("Wrong Input"));
+    QCOMPARE(f.test.prompter.boxes.first().text, QStringLiteral("No Steps selected - Try again!"));
+    QCOMPARE(f.test.prompter.boxes.first().icon, Prompter::Icon::Exclamation);
+    // Back to idle through Stop: the chiller to local control, port and files closed, no clock.
+    QCOMPARE(f.Written(), QByteArray("RO;TR0;TR0;HA;RF;"));
+    QCOMPARE(int(f.Run().CurrentStep), 1);
+    f.ExpectIdle();
+}
+
+void tst_CycleRun::stepSequence_data() {
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QByteArray>("atStart");     // the set-points Start sends
+    QTest::addColumn<QList<int>>("advances");    // seconds before each tick
+    QTest::addColumn<QList<QByteArray>>("sent"); // what each tick sent
+
+    // Step n has the temperature n on channel 1 and lasts one minute.
+    QTest::newRow("1 3 5 repeat") << L({"step2=0", "step4=0"}) << QByteArray("SA10;")
+                                  << QList<int>{59, 1, 60, 30, 30, 60}
+                                  << QList<QByteArray>{"", "SA30;", "SA50;", "", "SA10;", "SA30;"};
+    QTest::newRow("2 4 no repeat") << L({"step1=0", "step3=0", "step5=0", "repeat=0"}) << QByteArray("SA20;")
+                                   << QList<int>{60, 59, 1} << QList<QByteArray>{"SA40;", "", "TR0;HA;RF;"};
+    QTest::newRow("2 4 repeat") << L({"step1=0", "step3=0", "step5=0"}) << QByteArray("SA20;")
+                                << QList<int>{60, 60, 60} << QList<QByteArray>{"SA40;", "SA20;", "SA40;"};
+    QTest::newRow("one step repeat") << L({"step1=0", "step2=0", "step4=0", "step5=0"}) << QByteArray("SA30;")
+                                     << QList<int>{60, 60} << QList<QByteArray>{"SA30;", "SA30;"};
+    QTest::newRow("late tick changes once")
+        << L({"repeat=0"}) << QByteArray("SA10;") << QList<int>{300, 1} << QList<QByteArray>{"SA20;", ""};
+    QTest::newRow("monitor, none checked with repeat")
+        << L({"monitor=1", "step1=0", "step2=0", "step3=0", "step4=0", "step5=0", "repeat=1", "hours=0.05"})
+        << QByteArray() << QList<int>{179, 1} << QList<QByteArray>{"", "TR0;RF;"};
+}
+
+void tst_CycleRun::stepSequence() {
+    QFETCH(QStringList, changes);
+    QFETCH(QByteArray, atStart);
+    QFETCH(QList<int>, advances);
+    QFETCH(QList<QByteArray>, sent);
+    RunFixture f;
+    for (int step = 1; step <= CycleSettings::StepCount; ++step) {
+        f.Settings().SetTxtTempInput(step, 0, QString::number(step));
+        f.Settings().SetTxtTimeInputN(step, QStringLiteral("1"));
+    }
+    Apply(f.Settings(), changes);
+    f.AnswerAll();
+    f.logic->cmdStart_Click();
+    QVERIFY(f.Run().Running);
+    QByteArray opening = f.Written().mid(QByteArray("RO;TR0;").size());
+    opening.truncate(opening.indexOf("TR1;"));
+    QCOMPARE(opening.replace("GO;", ""), atStart);
+
+    QList<QByteArray> seen;
+    for (int seconds : advances)
+        seen.append(f.Tick(seconds));
+    QCOMPARE(seen, sent);
+    if (sent.last().endsWith("RF;")) {
+        f.ExpectIdle();
+        QCOMPARE(f.Run().StatusText, QStringLiteral("Stopped"));
+    } else {
+        QVERIFY(f.Run().Running);
+        QCOMPARE(f.Run().StepStartTime, f.test.clock.now.addSecs(-f.Run().StepMinutes * 60));
+    }
+}
+
+void tst_CycleRun::tickInsideStepChange() {
+    // A tick that comes while the step change waits for its set-point replies finds the new step just begun
+    // and only counts, even when the clock has passed that step's end meanwhile.
+    RunFixture f;
+    Apply(f.Settings(), L({"step3=0", "step4=0", "step5=0", "T2.1=2", "t1=1", "t2=1"}));
+    f.AnswerWrites({"RO;", "TR0;", "SA200;", "GO;", "TR1;", "TE4;"});
+    f.logic->cmdStart_Click();
+    QVERIFY(f.Run().Running);
+    QList<bool> runningInside;
+    f.view.onAlert = [&] {
+        f.view.onAlert = nullptr;
+        runningInside.append(f.Run().Running);
+        f.test.clock.Advance(120);
+        f.logic->TemperatureClockTick();
+    };
+    f.Port().AnswerNextWrite(">ALARM: 12\r\n");
+    f.AnswerAll();
+    QCOMPARE(f.Tick(60), QByteArray("SA20;"));
+    QCOMPARE(runningInside, QList<bool>{false});
+    QCOMPARE(int(f.Run().CurrentStep), 2);
+    QVERIFY(f.Run().Running);
+    // The next tick sees step 2 over and goes on to step 1.
+    QCOMPARE(f.Tick(0), QByteArray("SA200;"));
+    QCOMPARE(int(f.Run().CurrentStep), 1);
+}
+
+void tst_CycleRun::stopDuringStart_data() {
+    QTest::addColumn<bool>("monitor");
+    QTest::addColumn<QByteArray>("during");
+    QTest::addColumn<QByteArray>("written");
+
+    const QList<QByteArray> cycle{"RO;", "TR0;", "SA200;", "SC-55;", "GO;", "TR1;", "TE4;"};
+    for (qsizetype i = 0; i < cycle.size(); ++i)
+        QTest::addRow("cycle, %s", cycle[i].constData())
+            << false << cycle[i] << cycle.mid(0, i + 1).join() + "TR0;HA;RF;";
+    QTest::newRow("monitor, TR1;") << true << QByteArray("TR1;") << QByteArray("RO;TR0;TR1;TR0;RF;");
+}
+
+void tst_CycleRun::stopDuringStart() {
+    // Stop pressed while Start waits for a reply: Stop's commands are the last; the port is not reopened
+    // and the clock never starts.
+    QFETCH(bool, monitor);
+    QFETCH(QByteArray, during);
+    QFETCH(QByteArray, written);
+    RunFixture f;
+    Apply(f.Settings(), L({"ch3=1", "T1.3=-5.5"}));
+    if (monitor)
+        Apply(f.Settings(), L({"monitor=1", "step1=0", "step2=0", "step3=0", "step4=0", "step5=0"}));
+    f.view.onAlert = [&] { f.logic->Stop(); };
+    const QList<QByteArray> commands =
+        monitor ? QList<QByteArray>{"RO;", "TR0;", "TR1;", "TE4;"}
+                : QList<QByteArray>{"RO;", "TR0;", "SA200;", "SC-55;", "GO;", "TR1;", "TE4;"};
+    f.AnswerWrites(commands, during, ">ALARM: 5\r\n");
+    f.AnswerAll();
+    f.logic->cmdStart_Click();
+    QVERIFY(f.Port().DeliverPending());
+    QCOMPARE(f.Written(), written);
+    QCOMPARE(f.Port().openCount, 1);
+    f.ExpectIdle();
+    QCOMPARE(f.Run().StatusText, QStringLiteral("Stopped"));
 }
 
 QTEST_GUILESS_MAIN(tst_CycleRun)
