@@ -12,6 +12,11 @@
 #include <QFile>
 #include <QTest>
 
+#include <csignal>
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 #include <functional>
 #include <memory>
 
@@ -149,6 +154,9 @@ private slots:
     void tickInsideStepChange();
     void stopDuringStart_data();
     void stopDuringStart();
+    void regionalSeparator();
+    void lostPortStops();
+    void writeFailureStops();
 };
 
 void tst_CycleRun::startChecks_data() {
@@ -573,6 +581,73 @@ void tst_CycleRun::stopDuringStart() {
     QCOMPARE(f.Port().openCount, 1);
     f.ExpectIdle();
     QCOMPARE(f.Run().StatusText, QStringLiteral("Stopped"));
+}
+
+void tst_CycleRun::regionalSeparator() {
+    // The chiller receives the set-points with the user's decimal separator, at Start and at a step change.
+    RunFixture f;
+    f.test.platform.Locale = QLocale(QLocale::German, QLocale::Germany);
+    f.logic = std::make_unique<CycleLogging>(f.state, f.test.platform, f.view);
+    f.logic->Load();
+    Apply(f.Settings(),
+          L({"file=x", "repeat=0", "T1.1=20.25", "T2.1=-0.05", "t1=1", "step3=0", "step4=0", "step5=0"}));
+    f.Settings().SetTxtFilename(f.DataPath());
+    f.AnswerAll();
+    f.logic->cmdStart_Click();
+    QCOMPARE(f.Written(), QByteArray("RO;TR0;SA202,5;GO;TR1;TE4;"));
+    QCOMPARE(f.Tick(60), QByteArray("SA-0,5;"));
+}
+
+void tst_CycleRun::lostPortStops() {
+    // A port that cannot be opened at Start is reported and the window goes back to idle; nothing is sent.
+    {
+        RunFixture f;
+        f.Port().refuseOpen = true;
+        f.logic->cmdStart_Click();
+        QVERIFY(f.Written().isEmpty());
+        QCOMPARE(f.test.prompter.boxes.size(), 1);
+        QCOMPARE(f.Run().StatusText, QStringLiteral("Stopped"));
+        f.ExpectIdle();
+    }
+    // A port that fails during a run stops it at once.
+    RunFixture f;
+    f.AnswerAll();
+    f.logic->cmdStart_Click();
+    QVERIFY(f.Run().Running);
+    QVERIFY(f.Port().FailAndWait(QStringLiteral("Input/output error")));
+    QCOMPARE(f.Written(), QByteArray("RO;TR0;SA200;GO;TR1;TE4;"));
+    f.ExpectIdle();
+    QCOMPARE(f.Run().StatusText, QStringLiteral("Stopped"));
+}
+
+void tst_CycleRun::writeFailureStops() {
+#ifdef Q_OS_UNIX
+    // The disk fills while a run records: the message, then Stop, and the window is idle.
+    RunFixture f;
+    f.AnswerAll();
+    f.logic->cmdStart_Click();
+    QVERIFY(f.Run().Running);
+    struct rlimit limit {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t softLimit = limit.rlim_cur;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = 10;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool delivered = f.Port().ReceiveAndWait(">ON: +20.1 +20.0 +0.0 +0.0 1\r\n");
+    limit.rlim_cur = softLimit;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(delivered);
+    QVERIFY(f.Port().DeliverPending());
+
+    QCOMPARE(f.test.prompter.boxes.size(), 1);
+    QCOMPARE(f.test.prompter.boxes[0].text,
+             QStringLiteral("Cannot write to file: [") + f.DataPath() + QStringLiteral("]"));
+    QCOMPARE(f.Written(), QByteArray("RO;TR0;SA200;GO;TR1;TE4;TR0;HA;RF;"));
+    f.ExpectIdle();
+#else
+    QSKIP("needs a file size limit");
+#endif
 }
 
 QTEST_GUILESS_MAIN(tst_CycleRun)
