@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimeZone>
 
 #include <csignal>
 #ifdef Q_OS_UNIX
@@ -152,6 +153,8 @@ private slots:
     void stepSequence_data();
     void stepSequence();
     void tickInsideStepChange();
+    void daylightSavingChange_data();
+    void daylightSavingChange();
     void stopDuringStart_data();
     void stopDuringStart();
     void regionalSeparator();
@@ -545,6 +548,35 @@ void tst_CycleRun::tickInsideStepChange() {
     // The next tick sees step 2 over and goes on to step 1.
     QCOMPARE(f.Tick(0), QByteArray("SA200;"));
     QCOMPARE(int(f.Run().CurrentStep), 1);
+}
+
+void tst_CycleRun::daylightSavingChange_data() {
+    QTest::addColumn<QDateTime>("start");
+    const QTimeZone berlin("Europe/Berlin");
+    // Thirty seconds before the clocks go forward an hour (01:59:30 CET), and before they go back (02:59:30
+    // CEST).
+    auto utc = [&](const QDate& date) {
+        return QDateTime(date, QTime(0, 59, 30), QTimeZone::utc()).toTimeZone(berlin);
+    };
+    QTest::newRow("spring forward") << utc(QDate(2026, 3, 29));
+    QTest::newRow("fall back") << utc(QDate(2026, 10, 25));
+}
+
+void tst_CycleRun::daylightSavingChange() {
+    // A one-minute step lasts one real minute across a change of the clocks.
+    QFETCH(QDateTime, start);
+    if (!start.timeZone().isValid())
+        QSKIP("no time zone data");
+    RunFixture f;
+    f.test.clock.now = start;
+    Apply(f.Settings(), L({"t1=1", "T2.1=2"}));
+    f.AnswerAll();
+    f.logic->cmdStart_Click();
+    QVERIFY(f.Run().Running);
+    QCOMPARE(f.Tick(30), QByteArray());
+    QCOMPARE(f.Tick(29), QByteArray());
+    QCOMPARE(f.Run().RunSeconds, 59);
+    QCOMPARE(f.Tick(1), QByteArray("SA20;"));
 }
 
 void tst_CycleRun::stopDuringStart_data() {
