@@ -160,6 +160,7 @@ private slots:
     void regionalSeparator();
     void lostPortStops();
     void writeFailureStops();
+    void silentChillerDoesNotHang();
 };
 
 void tst_CycleRun::startChecks_data() {
@@ -680,6 +681,19 @@ void tst_CycleRun::writeFailureStops() {
 #else
     QSKIP("needs a file size limit");
 #endif
+}
+
+void tst_CycleRun::silentChillerDoesNotHang() {
+    // Until the time-out dialog exists, a command the chiller leaves unanswered ends its wait when the
+    // time-out runs out, and the run goes on.
+    RunFixture f;
+    f.logic->Link().tmrTimeOut.setInterval(20);
+    f.logic->cmdStart_Click();
+    QCOMPARE(f.Written(), QByteArray("RO;TR0;SA200;GO;TR1;TE4;"));
+    QVERIFY(f.Run().Running);
+    f.logic->Stop();
+    QCOMPARE(f.Written(), QByteArray("RO;TR0;SA200;GO;TR1;TE4;TR0;HA;RF;"));
+    f.ExpectIdle();
 }
 
 QTEST_GUILESS_MAIN(tst_CycleRun)
