@@ -63,6 +63,7 @@ void tst_CycleRunE2e::twoStepCycle() {
     s.SetTxtTimeInputN(2, QStringLiteral("10"));
     s.SetTxtIntervalInput(QStringLiteral("1"));
     s.SetFormat(ChillerProtocol::TE1);
+    s.SetChkFileLog(1);
     const QString dataPath = QDir(folder).filePath(QStringLiteral("run.DAT"));
     s.SetTxtFilename(dataPath);
 
@@ -81,6 +82,23 @@ void tst_CycleRunE2e::twoStepCycle() {
                                                 "TR0;", "HA;", "RF;"}));
     QCOMPARE(view.runControls.last(), false);
     QCOMPARE(logic.Run().StatusText, QStringLiteral("Stopped"));
+
+    // The communication log: the port opened first, then every command written, in order, each answered.
+    QFile log(CycleLink::ComLogPath(dataPath));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray logText = log.readAll();
+    QList<QByteArray> tags;
+    for (const QByteArray& line : logText.split('\n')) {
+        for (const char* tag : {"= Opening", "= Writing:"}) {
+            const qsizetype at = line.indexOf(tag);
+            if (at >= 0)
+                tags.append(line.mid(at).trimmed());
+        }
+    }
+    QCOMPARE(tags, (QList<QByteArray>{"= Opening COM", "= Writing:RO;", "= Writing:TR0;", "= Writing:SA200;",
+                                      "= Writing:GO;", "= Writing:TR1;", "= Writing:TE1;", "= Writing:SA-55;",
+                                      "= Writing:TR0;", "= Writing:HA;", "= Writing:RF;"}));
+    QVERIFY(logText.contains("= ReadStr:["));
 
     // Every line of the data file is a reading the Output window showed as stored, in the same order.
     QFile data(dataPath);
