@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cycling/CycleSettings.h"
+#include "cycling/Recorder.h"
+#include "link/CycleLink.h"
 #include "link/CycleRunState.h"
 #include "platform/Platform.h"
 #include "platform/ReplyWait.h"
@@ -13,7 +15,12 @@
 
 #include <array>
 
+struct FileError;
 struct ProgramState;
+class Prompter;
+
+// A file that cannot be tested for existence is not used: the message names it and the system's reason.
+void ReportExistenceUnknown(Prompter& prompter, const QString& path, const FileError& error);
 
 // The texts of the window's two status bars; element 0 is panel 1.
 struct StatusBarPanels {
@@ -49,8 +56,8 @@ public:
     virtual void SetFocus(Control control) = 0;
 };
 
-// The Cycle/Logging window's logic and state: the settings its controls show, the run state, and the two
-// timers of a run. The run itself (Start, the clock, recording, Stop) builds on this.
+// The Cycle/Logging window's logic and state: the settings its controls show, the run state, the cycle link
+// with its time-out, the recorder, and the run itself: Start, the run clock and Stop.
 class CycleLogging : public QObject {
     Q_OBJECT
 public:
@@ -74,6 +81,10 @@ public:
     void cmdTemplateSave_Click();
     void cmdTemplateRecall_Click();
 
+    // Browse: the data file is chosen in the file dialog; an existing file needs a Yes to be overwritten.
+    // A cancelled dialog empties the file name.
+    void cmdFileNew_Click();
+
     // What txtTemplateName shows (the file name without folder) and keeps hidden (the full path).
     QString TemplateName() const { return templateName; }
     QString TemplatePath() const { return templatePath; }
@@ -83,17 +94,36 @@ public:
     CycleRunState& Run() { return run; }
     const CycleRunState& Run() const { return run; }
 
+    // Start: the checks, the files, the port, the opening commands, then the clock. Stop pressed during
+    // one of its waits ends it there: nothing more is sent and the clock is not started.
+    void cmdStart_Click();
+    // Ends the run, whoever asks: the chiller's readings off, the closing commands, the port and the files
+    // closed, the idle controls. Nothing happens while no run goes on.
+    void Stop();
+    // One tick of the run clock: the elapsed times, the step change, the end of the run, the status bars.
+    void TemperatureClockTick();
+    // Sends the set-points of one step, each waiting for its reply; false when the run ended meanwhile.
+    bool SendStepSetPoints(int step);
+
     // Where the window's commands wait for the chiller's answer; Exit cancels it.
-    ReplyWait& Waits() { return replyWait; }
+    ReplyWait& Waits() { return link.Waits(); }
+    CycleLink& Link() { return link; }
+    Recorder& DataRecorder() { return recorder; }
 
     QTimer tmrTemperatureClock; // the run clock
-    QTimer tmrTimeOut;          // the 5000 ms reply time-out
 
 signals:
     // The text txtTemplateName shows now; empty after a cancelled dialog.
     void TemplateNameChanged(const QString& name);
 
 private:
+    enum class Sent { Ok, Over, Gone };
+    // Sends one command of the run `generation`; Over when that run has ended meanwhile, Gone when this
+    // object was deleted during the wait.
+    Sent Send(const QByteArray& command, quint64 generation);
+    Sent SendSetPoints(int step, quint64 generation);
+    void RefuseStart(const QString& text, CycleLoggingView::Control focus);
+    void FileOpenFailed(const QString& path);
     void OnCheckChanged(CycleSettings::CheckField field, int index, int value);
     void SetTemplateName(const QString& name);
     void TakeTemplatePath(const QString& path);
@@ -103,7 +133,14 @@ private:
     CycleLoggingView& view;
     CycleSettings settings;
     CycleRunState run;
-    ReplyWait replyWait;
+    CycleLink link;
+    Recorder recorder;
+    // Counts runs and their ends: a caller that waited finds its run over when the number moved.
+    quint64 runGeneration = 0;
+    // From Start's controls until Stop begins.
+    bool inRun = false;
+    // The clock's own step change is waiting for its replies.
+    bool changingStep = false;
     QString templateName;
     QString templatePath;
     // The name the file dialog proposes next: one refused at "File Exists", until a choice or a cancel.

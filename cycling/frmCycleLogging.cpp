@@ -174,6 +174,9 @@ frmCycleLogging::frmCycleLogging(ToolHost& host)
     connect(cmdTemplateSave, &QPushButton::clicked, &logic, &CycleLogging::cmdTemplateSave_Click);
     connect(cmdTemplateRecall, &QPushButton::clicked, &logic, &CycleLogging::cmdTemplateRecall_Click);
     connect(&logic, &CycleLogging::TemplateNameChanged, txtTemplateName, &QLineEdit::setText);
+    // Browse and Start run dialogs and waits; queued, the button's own click has ended before them.
+    connect(cmdFileNew, &QPushButton::clicked, &logic, &CycleLogging::cmdFileNew_Click, Qt::QueuedConnection);
+    connect(cmdStart, &QPushButton::clicked, &logic, &CycleLogging::cmdStart_Click, Qt::QueuedConnection);
     // Stop and Exit may come while the logic waits for the chiller; queued, they never delete the button
     // under its own click.
     connect(cmdStop, &QPushButton::clicked, this, &frmCycleLogging::cmdStop_Click, Qt::QueuedConnection);
@@ -411,7 +414,7 @@ void frmCycleLogging::cmdSetTemperatures_Click() {
 }
 
 void frmCycleLogging::cmdStop_Click() {
-    // Stop ends a run; with no run to end there is nothing to do.
+    logic.Stop();
 }
 
 void frmCycleLogging::OutputStopCycling() {
@@ -438,5 +441,5 @@ void frmCycleLogging::UnloadCompanions() {
 
 void frmCycleLogging::StopTimers() {
     logic.tmrTemperatureClock.stop();
-    logic.tmrTimeOut.stop();
+    logic.Link().tmrTimeOut.stop();
 }

@@ -192,3 +192,17 @@ bool ReplaceRegularFile(const QString& path, const QByteArray& contents, FileErr
     return true;
 #endif
 }
+
+Existence PathExistence(const QString& path, FileError& error) {
+    struct stat info;
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &info) == 0)
+        return Existence::Exists;
+    const int number = errno;
+    // A missing file, or a path through something that is not a folder, names nothing.
+    if (number == ENOENT || number == ENOTDIR)
+        return Existence::Missing;
+    error.number = number;
+    error.description = QString::fromLocal8Bit(std::strerror(number));
+    return Existence::Unknown;
+}

@@ -25,3 +25,8 @@ std::FILE* CreateRegularFile(const QString& path, FileError& error);
 // full disk) leaves an earlier file of that name as it was. An existing folder fails with EISDIR, a FIFO,
 // device or socket with EINVAL "Not a regular file". False on failure, with `error` set.
 bool ReplaceRegularFile(const QString& path, const QByteArray& contents, FileError& error);
+
+// Whether anything exists at `path` (a link is followed); Unknown when the system cannot tell, for example
+// without permission to search a folder on the way, with `error` set.
+enum class Existence { Missing, Exists, Unknown };
+Existence PathExistence(const QString& path, FileError& error);

@@ -5,6 +5,7 @@
 #include "cycling/CycleLogging.h"
 #include "platform/ProgramState.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <memory>
@@ -13,6 +14,13 @@ using CheckField = CycleSettings::CheckField;
 using TimeUnit = CycleSettings::TimeUnit;
 
 namespace {
+
+QStringList L(std::initializer_list<const char*> texts) {
+    QStringList list;
+    for (const char* text : texts)
+        list << QString::fromLatin1(text);
+    return list;
+}
 
 class FakeView : public CycleLoggingView {
 public:
@@ -113,6 +121,8 @@ private slots:
     void showChecksMirrored_data();
     void showChecksMirrored();
     void continuousUpdateSetsFeedAndBox();
+    void browse_data();
+    void browse();
 };
 
 void tst_CycleLogging::loadGivesRunStateOfLoad() {
@@ -123,11 +133,11 @@ void tst_CycleLogging::loadGivesRunStateOfLoad() {
     QCOMPARE(LoadedSettings(fresh.Settings()), LoadedSettingsExpected());
     QVERIFY(fresh.state.RxBuffer.isEmpty());
     QVERIFY(!fresh.logic->tmrTemperatureClock.isActive());
-    QVERIFY(!fresh.logic->tmrTimeOut.isActive());
-    QCOMPARE(fresh.logic->tmrTimeOut.interval(), 5000);
+    QVERIFY(!fresh.logic->Link().tmrTimeOut.isActive());
+    QCOMPARE(fresh.logic->Link().tmrTimeOut.interval(), 5000);
     // The clock and the time-out pace the run to the millisecond; a coarse timer may fire 5 % late.
     QCOMPARE(fresh.logic->tmrTemperatureClock.timerType(), Qt::PreciseTimer);
-    QCOMPARE(fresh.logic->tmrTimeOut.timerType(), Qt::PreciseTimer);
+    QCOMPARE(fresh.logic->Link().tmrTimeOut.timerType(), Qt::PreciseTimer);
     QCOMPARE(fresh.view.runControls, QList<bool>{false});
 
     // Every field the load names goes back, whatever it held; the monitor-mode switch checks the steps again.
@@ -149,7 +159,7 @@ void tst_CycleLogging::loadGivesRunStateOfLoad() {
     run.LastDataText = "+20.0";
     used.state.RxBuffer = "\r\n>ALARM:";
     used.logic->tmrTemperatureClock.start(100);
-    used.logic->tmrTimeOut.start(10);
+    used.logic->Link().tmrTimeOut.start(10);
 
     used.logic->Load();
     QCOMPARE(RunFields(run), RunAtLoad);
@@ -159,8 +169,8 @@ void tst_CycleLogging::loadGivesRunStateOfLoad() {
     QCOMPARE(s.chkRepeat(), 1);
     QVERIFY(used.state.RxBuffer.isEmpty());
     QVERIFY(!used.logic->tmrTemperatureClock.isActive());
-    QVERIFY(!used.logic->tmrTimeOut.isActive());
-    QCOMPARE(used.logic->tmrTimeOut.interval(), 5000);
+    QVERIFY(!used.logic->Link().tmrTimeOut.isActive());
+    QCOMPARE(used.logic->Link().tmrTimeOut.interval(), 5000);
     QCOMPARE(used.view.runControls, QList<bool>{false});
 }
 
@@ -316,6 +326,84 @@ void tst_CycleLogging::continuousUpdateSetsFeedAndBox() {
     f.logic->chkUpdateOutput_Click(true);
     QCOMPARE(f.Run().ShowOutput, true);
     QCOMPARE(f.Settings().chkShowOutput(), 1);
+}
+
+void tst_CycleLogging::browse_data() {
+    // Names are files in the program folder: "old" exists, "new" does not, "long" cannot be asked about.
+    QTest::addColumn<QStringList>("chosen");   // the dialog's answers, "" for a cancel
+    QTest::addColumn<QList<int>>("answers");   // to "File Exists": 1 Yes, 0 No
+    QTest::addColumn<QString>("expected");     // txtFilename afterwards
+    QTest::addColumn<QStringList>("boxes");    // "title|icon|file" of each message box
+    QTest::addColumn<QStringList>("proposed"); // the name each dialog proposed
+
+    QTest::newRow("cancel empties") << L({""}) << QList<int>() << QStringLiteral("") << QStringList()
+                                    << L({""});
+    QTest::newRow("new file") << L({"new"}) << QList<int>() << QStringLiteral("new") << QStringList()
+                              << L({""});
+    QTest::newRow("existing, Yes") << L({"old"}) << QList<int>{1} << QStringLiteral("old")
+                                   << L({"File Exists|Exclamation|old"}) << L({""});
+    QTest::newRow("existing, No, cancel") << L({"old", ""}) << QList<int>{0} << QStringLiteral("")
+                                          << L({"File Exists|Exclamation|old"}) << L({"", "old"});
+    QTest::newRow("existing, No, new") << L({"old", "new"}) << QList<int>{0} << QStringLiteral("new")
+                                       << L({"File Exists|Exclamation|old"}) << L({"", "old"});
+    QTest::newRow("cannot tell, then new") << L({"long", "new"}) << QList<int>() << QStringLiteral("new")
+                                           << L({"FILE ERROR|Critical|long"}) << L({"", "long"});
+}
+
+void tst_CycleLogging::browse() {
+    QFETCH(QStringList, chosen);
+    QFETCH(QList<int>, answers);
+    QFETCH(QString, expected);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, proposed);
+    Fixture f;
+    f.logic->Load();
+    const QString folder = f.test.folder.path() + QLatin1Char('/');
+    QFile old(folder + QStringLiteral("old"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.close();
+    // A name longer than the system allows: whether it exists cannot be told.
+    const QString names[] = {QStringLiteral("old"), QStringLiteral("new"), QString(300, QLatin1Char('x'))};
+    auto path = [&](const QString& name) {
+        if (name.isEmpty())
+            return QString();
+        return folder + (name == QLatin1String("long") ? names[2] : name);
+    };
+    f.Settings().SetTxtFilename(QStringLiteral("chosen before"));
+    for (const QString& name : chosen)
+        f.test.fileDialogs.openAnswers.enqueue(path(name));
+    for (int answer : answers)
+        f.test.prompter.answers.enqueue(answer ? Prompter::Answer::Yes : Prompter::Answer::No);
+
+    f.logic->cmdFileNew_Click();
+
+    QCOMPARE(f.Settings().txtFilename(), path(expected));
+    QStringList shown;
+    for (const auto& box : f.test.prompter.boxes) {
+        const QString file = box.text.section(QStringLiteral("\r\n"), 0, 0);
+        shown << QStringLiteral("%1|%2|%3")
+                     .arg(box.title,
+                          box.icon == Prompter::Icon::Critical ? QStringLiteral("Critical")
+                                                               : QStringLiteral("Exclamation"),
+                          file == path(QStringLiteral("long")) ? QStringLiteral("long")
+                                                               : file.mid(folder.size()));
+        if (box.title == QLatin1String("File Exists")) {
+            QCOMPARE(box.text.section(QStringLiteral("\r\n"), 1),
+                     QStringLiteral("This file already exists, will it be OK to overwrite it? "));
+            QCOMPARE(box.buttons, Prompter::Buttons::YesNo);
+        } else {
+            QVERIFY(box.text.contains(QStringLiteral("Cannot tell whether this file exists")));
+        }
+    }
+    QCOMPARE(shown, boxes);
+    QStringList asked;
+    for (int i = 0; i < chosen.size(); ++i)
+        asked << QStringLiteral("open|Save Data in File|Data Files (*.DAT)|*.DAT");
+    QCOMPARE(f.test.fileDialogs.asked, asked);
+    QStringList proposedPaths;
+    for (const QString& name : proposed)
+        proposedPaths << path(name);
+    QCOMPARE(f.test.fileDialogs.proposed, proposedPaths);
 }
 
 QTEST_GUILESS_MAIN(tst_CycleLogging)

@@ -2,6 +2,7 @@
 // monitor-mode switching, its coupling with the Output window and the Temperature Matrix, and Exit.
 #include "EnterText.h"
 #include "FacePixel.h"
+#include "FakeSerialPort.h"
 #include "TestPlatform.h"
 
 #include "app/MDIForm1.h"
@@ -16,6 +17,8 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,6 +211,7 @@ private slots:
     void exitAndReopenGivesDefaults();
     void leftOnlyByExit();
     void exitInsideAWait();
+    void browseStartStop();
 };
 
 void tst_CycleLoggingWindow::loadCaptionAndCompanions() {
@@ -820,6 +824,32 @@ void tst_CycleLoggingWindow::exitInsideAWait() {
         QVERIFY(menu->menuAction()->isEnabled());
     DeleteClosedWindows();
     QVERIFY(!window);
+}
+
+void tst_CycleLoggingWindow::browseStartStop() {
+    // Browse, Start and Stop clicked in the window: the file chosen, the run's controls, the chiller's
+    // commands.
+    Fixture f;
+    QPointer<frmCycleLogging> window = f.Open();
+    const QString path = QDir(f.test.folder.path()).filePath(QStringLiteral("run.DAT"));
+    f.test.fileDialogs.openAnswers.enqueue(path);
+    QTest::mouseClick(window->cmdFileNew, Qt::LeftButton);
+    QTRY_COMPARE(window->txtFilename->text(), path);
+
+    auto& port = static_cast<FakeSerialPort&>(window->Logic().Link().Port());
+    for (int i = 0; i < 20; ++i)
+        port.AnswerNextWrite("OK\r\n");
+    QTest::mouseClick(window->cmdStart, Qt::LeftButton);
+    QTRY_VERIFY(window->Logic().Run().Running);
+    QVERIFY(!window->cmdStart->isEnabled());
+    QVERIFY(window->cmdStop->isEnabled());
+    QVERIFY(!window->cmdFileNew->isEnabled());
+
+    QTest::mouseClick(window->cmdStop, Qt::LeftButton);
+    QTRY_VERIFY(!window->cmdStop->isEnabled());
+    QVERIFY(window->cmdStart->isEnabled());
+    QCOMPARE(port.written.join(), QByteArray("RO;TR0;SA200;GO;TR1;TE4;TR0;HA;RF;"));
+    QVERIFY(QFile::exists(path));
 }
 
 QTEST_MAIN(tst_CycleLoggingWindow)
