@@ -1,0 +1,92 @@
+// The Cycle/Logging window, offscreen, running against the chiller simulator on a pseudo-terminal with the
+// manual clock: Browse and Start clicked, readings recorded, the run ended by its clock.
+#include "SimProcess.h"
+#include "TestPlatform.h"
+
+#include "app/MDIForm1.h"
+#include "cycling/OutputWindow.h"
+#include "cycling/frmCycleLogging.h"
+#include "platform/ProgramState.h"
+#include "platform/QtSerialPort.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+class tst_CycleLoggingWindowE2e : public QObject {
+    Q_OBJECT
+private slots:
+    void monitorRun();
+};
+
+void tst_CycleLoggingWindowE2e::monitorRun() {
+    TestPlatform test;
+    SimProcess sim;
+    if (!sim.Start({QStringLiteral("--period-ms"), QStringLiteral("100")}))
+        QSKIP(qPrintable(sim.Error()));
+    const QString folder = test.folder.path();
+    QFile ini(QDir(folder).filePath(QStringLiteral("ports.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("COM1=%1\n").arg(sim.DevicePath()).toLocal8Bit());
+    ini.close();
+    test.platform.NewSerialPort = [folder] { return std::make_unique<QtSerialPort>(folder); };
+
+    ProgramState state;
+    state.ComPort = 1;
+    MDIForm1 pad(state, test.platform);
+    pad.SetTools(nullptr, [](ToolHost& host) -> QWidget* { return new frmCycleLogging(host); });
+    pad.show();
+    pad.mnuCycling->trigger();
+    QPointer<frmCycleLogging> window = pad.findChild<frmCycleLogging*>();
+    QVERIFY(window);
+
+    // A monitor run of 0.01 hours (36 s of the manual clock), a reading stored every second.
+    CycleSettings& s = window->Settings();
+    s.SetChkMonitorMode(1);
+    s.SetTxtTimeInput(QStringLiteral("0.01"));
+    s.SetTxtIntervalInput(QStringLiteral("1"));
+    s.SetFormat(ChillerProtocol::TE1);
+    s.SetChkShowOutput(1);
+    const QString dataPath = QDir(folder).filePath(QStringLiteral("monitor.DAT"));
+    test.fileDialogs.openAnswers.enqueue(dataPath);
+    QTest::mouseClick(window->cmdFileNew, Qt::LeftButton);
+    QTRY_COMPARE(window->txtFilename->text(), dataPath);
+
+    QTest::mouseClick(window->cmdStart, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window->Logic().Run().Running, 5000);
+    QCOMPARE(window->Logic().Run().StatusText, QStringLiteral("Monitoring"));
+    // Readings come ten times a second; a store needs a second of the manual clock between them.
+    const auto stored = [&] { return window->Output().Text().count(" [STORED]\r\n"); };
+    for (int i = 1; i <= 3; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(stored() >= i, 5000);
+        test.clock.Advance(1);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(stored() >= 4, 5000);
+    test.clock.Advance(36);
+    QVERIFY(sim.WaitForReceived("RF;", 5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->Logic().Link().PortOpen(), 5000);
+    QVERIFY(window->cmdStart->isEnabled());
+
+    // No set-points, no GO and no HA: the chiller is only watched, then handed back.
+    QCOMPARE(sim.Received(), (QList<QByteArray>{"RO;", "TR0;", "TR1;", "TE1;", "TR0;", "RF;"}));
+
+    // The simulator does not log what it sends: the data file is compared with the Output window's echo of
+    // every reading it stored, in order.
+    QByteArray expected;
+    for (const QByteArray& line : window->Output().Text().split('\n')) {
+        if (line.endsWith(" [STORED]\r"))
+            expected += line.chopped(int(qstrlen(" [STORED]\r"))) + "\r\n";
+    }
+    QVERIFY(expected.count("\r\n") >= 4);
+    QFile data(dataPath);
+    QVERIFY(data.open(QIODevice::ReadOnly));
+    QCOMPARE(data.readAll(), expected);
+}
+
+QTEST_MAIN(tst_CycleLoggingWindowE2e)
+#include "tst_cyclelogging_window_e2e.moc"
