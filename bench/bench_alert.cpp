@@ -2,31 +2,16 @@
 // messages of a chiller's length arrive one after another.
 //
 //   bench_alert [messages]        (default 200000, about 5 MB of text)
+#include "ProcessUsage.h"
 #include "link/AlertWindow.h"
 #include "link/frmAlert.h"
 #include "platform/ProgramState.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QWidget>
 
 #include <cstdio>
-
-namespace {
-
-// The memory the process holds now, from /proc.
-long RssKiB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

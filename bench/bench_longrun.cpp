@@ -8,6 +8,7 @@
 // Each record is synced to disk, as a second of the clock passes between readings: on a disk folder the syncs
 // set the pace (minutes for 48 hours); /dev/shm measures the program alone.
 #include "FakeSerialPort.h"
+#include "ProcessUsage.h"
 #include "TestPlatform.h"
 
 #include "cycling/CycleLogging.h"
@@ -21,27 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sys/resource.h>
 
 namespace {
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Resident set size in kB, from /proc.
-long RssKb() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 class NullView : public CycleLoggingView {
 public:
@@ -120,7 +102,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const long rssStart = RssKb();
+    const long rssStart = RssKiB();
     const double cpuStart = CpuSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -139,7 +121,7 @@ int main(int argc, char** argv) {
     }
     const double cpu = CpuSeconds() - cpuStart;
     const double wallSeconds = wall.nsecsElapsed() / 1e9;
-    const long rssEnd = RssKb();
+    const long rssEnd = RssKiB();
 
     for (int i = 0; i < 20; ++i)
         port.AnswerNextWrite("OK\r\n");

@@ -2,6 +2,7 @@
 // polls the simulated chiller with communications on (the panel runs for hours at the bench).
 //
 //   bench_panel [seconds]        (GLEMO_SIM names chiller-sim; default 10 s of polling)
+#include "ProcessUsage.h"
 #include "SimProcess.h"
 #include "TestPlatform.h"
 
@@ -17,7 +18,6 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
 
@@ -32,19 +32,6 @@ public:
     bool checked = true;
     QByteArray lastText;
 };
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-long MaxRssKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 QByteArray Frame() {
     QByteArray frame = "!" + QByteArray(40, 'A') + "  " + QByteArray(40, char(223)) + "7  \r\n";

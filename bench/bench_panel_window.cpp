@@ -6,6 +6,7 @@
 //
 // PATH is the chiller's serial device (COM1 is mapped to it); FILE is the simulator's log, from which the
 // polls of each measurement are counted. Each round measures the logic, then the window, for N seconds each.
+#include "ProcessUsage.h"
 #include "TestPlatform.h"
 
 #include "app/MDIForm1.h"
@@ -28,7 +29,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -58,13 +58,6 @@ public:
     bool checked = true;
     int frames = 0;
 };
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 void Run(int ms) {
     QEventLoop loop;

@@ -3,6 +3,7 @@
 // that spins on processEvents for the same wait. The goal is under 1 % of one core.
 //
 //   bench_wait [milliseconds]        (default 5000)
+#include "ProcessUsage.h"
 #include "TestPlatform.h"
 
 #include "link/CycleLink.h"
@@ -19,17 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
-
-double CpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 struct Cost {
     double cpu = 0;
