@@ -75,8 +75,8 @@ void tst_CycleLoggingWindowE2e::monitorRun() {
     // No set-points, no GO and no HA: the chiller is only watched, then handed back.
     QCOMPARE(sim.Received(), (QList<QByteArray>{"RO;", "TR0;", "TR1;", "TE1;", "TR0;", "RF;"}));
 
-    // The simulator does not log what it sends: the data file is compared with the Output window's echo of
-    // every reading it stored, in order.
+    // The data file holds the Output window's echo of every reading stored, in order, and each of them is,
+    // byte for byte, a reading the simulator logged as sent, in the order it sent them.
     QByteArray expected;
     for (const QByteArray& line : window->Output().Text().split('\n')) {
         if (line.endsWith(" [STORED]\r"))
@@ -85,7 +85,11 @@ void tst_CycleLoggingWindowE2e::monitorRun() {
     QVERIFY(expected.count("\r\n") >= 4);
     QFile data(dataPath);
     QVERIFY(data.open(QIODevice::ReadOnly));
-    QCOMPARE(data.readAll(), expected);
+    const QByteArray dataFile = data.readAll();
+    QCOMPARE(dataFile, expected);
+    const QList<QByteArray> sent = sim.SentReadings();
+    const QString notSent = SimProcess::NotSentInOrder(dataFile, sent);
+    QVERIFY2(notSent.isEmpty(), qPrintable(notSent));
 }
 
 QTEST_MAIN(tst_CycleLoggingWindowE2e)

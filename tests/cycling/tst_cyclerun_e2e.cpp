@@ -110,6 +110,10 @@ void tst_CycleRunE2e::twoStepCycle() {
             expected += text.chopped(int(qstrlen(" [STORED]\r\n"))) + "\r\n";
     QVERIFY(!expected.isEmpty());
     QCOMPARE(stored, expected);
+    // And each of them is, byte for byte, a reading the simulator sent, in the order it sent them.
+    const QList<QByteArray> sent = sim.SentReadings();
+    const QString notSent = SimProcess::NotSentInOrder(stored, sent);
+    QVERIFY2(notSent.isEmpty(), qPrintable(notSent));
 }
 
 QTEST_GUILESS_MAIN(tst_CycleRunE2e)

@@ -104,6 +104,8 @@ private slots:
     void hangUpAndReplug();
     void logNamesCommands_data();
     void logNamesCommands();
+    void notSentInOrder_data();
+    void notSentInOrder();
 };
 
 void tst_ChillerSim::frame_data() {
@@ -250,6 +252,9 @@ void tst_ChillerSim::readings() {
     // A frame answered five periods late comes with no reading in front of it.
     QVERIFY(sim.CommandAndWait("late 250"));
     QCOMPARE(line.AnswerTo({}), QByteArray());
+    // The log names every readings write the line carried, one each, and none after "TR0;".
+    const QList<QByteArray> sent = sim.SentReadings();
+    QCOMPARE(sent, QList<QByteArray>(3 + beforeStop.size() / reading.size(), reading));
 }
 
 void tst_ChillerSim::temperaturesFollowSetPoint() {
@@ -448,6 +453,28 @@ void tst_ChillerSim::logNamesCommands() {
         QVERIFY(lines[0].endsWith(" X@;"));
         QVERIFY2(lines[2].endsWith(" Z\\x01\\x5C\\xFF;"), lines[2].constData());
     }
+}
+
+void tst_ChillerSim::notSentInOrder_data() {
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("every reading") << QByteArray(">OFF: +20.0\r\n>ON: +19.5\r\n>ON: +19.0\r\n") << true;
+    QTest::newRow("some skipped") << QByteArray(">OFF: +20.0\r\n>ON: +19.0\r\n") << true;
+    QTest::newRow("none") << QByteArray() << true;
+    QTest::newRow("out of order") << QByteArray(">ON: +19.5\r\n>OFF: +20.0\r\n") << false;
+    QTest::newRow("repeated") << QByteArray(">OFF: +20.0\r\n>OFF: +20.0\r\n") << false;
+    QTest::newRow("altered") << QByteArray(">OFF: +20.0\r\n>ON: +19.6\r\n") << false;
+    QTest::newRow("line end lost") << QByteArray(">OFF: +20.0\r\n>ON: +19.5") << false;
+    QTest::newRow("invented") << QByteArray(">OFF: +20.0\r\n>ON: +18.0\r\n") << false;
+}
+
+void tst_ChillerSim::notSentInOrder() {
+    QFETCH(QByteArray, lines);
+    QFETCH(bool, sent);
+    const QList<QByteArray> readings{">OFF: +20.0\r\n", ">ON: +19.5\r\n", ">ON: +19.0\r\n"};
+    const QString notSent = SimProcess::NotSentInOrder(lines, readings);
+    QVERIFY2(notSent.isEmpty() == sent, qPrintable(notSent));
 }
 
 QTEST_GUILESS_MAIN(tst_ChillerSim)

@@ -97,6 +97,11 @@ QList<SimProcess::Reception> SimProcess::Receptions() {
     return receptions;
 }
 
+QList<QByteArray> SimProcess::SentReadings() {
+    ReadOutput();
+    return sentReadings;
+}
+
 bool SimProcess::WaitForReceived(const QByteArray& command, int timeoutMs) {
     return WaitFor(
         [&] {
@@ -180,14 +185,18 @@ void SimProcess::ParseLine(const QByteArray& line) {
         controlResults.append(line.startsWith("CTL "));
         return;
     }
-    // "RX <ms> <HH:mm:ss.zzz> <escaped command>"; the command may hold blanks of its own.
-    if (!line.startsWith("RX "))
+    // "RX|TX <ms> <HH:mm:ss.zzz> <escaped bytes>"; the bytes may hold blanks of their own.
+    const bool received = line.startsWith("RX ");
+    if (!received && !line.startsWith("TX "))
         return;
     const qsizetype msEnd = line.indexOf(' ', 3);
     const qsizetype clockEnd = msEnd < 0 ? -1 : line.indexOf(' ', msEnd + 1);
     if (clockEnd < 0)
         return;
-    receptions.append({line.mid(3, msEnd - 3).toLongLong(), Unescape(line.mid(clockEnd + 1))});
+    if (received)
+        receptions.append({line.mid(3, msEnd - 3).toLongLong(), Unescape(line.mid(clockEnd + 1))});
+    else
+        sentReadings.append(Unescape(line.mid(clockEnd + 1)));
 }
 
 QByteArray SimProcess::Unescape(const QByteArray& text) {
@@ -205,4 +214,23 @@ QByteArray SimProcess::Unescape(const QByteArray& text) {
         bytes += text[i];
     }
     return bytes;
+}
+
+QString SimProcess::NotSentInOrder(const QByteArray& lines, const QList<QByteArray>& sent) {
+    qsizetype next = 0; // readings before this index are used up
+    qsizetype start = 0;
+    int number = 0;
+    while (start < lines.size()) {
+        const qsizetype end = lines.indexOf("\r\n", start);
+        const QByteArray line = lines.mid(start, end < 0 ? -1 : end + 2 - start);
+        start = end < 0 ? lines.size() : end + 2;
+        ++number;
+        const qsizetype at = sent.indexOf(line, next);
+        if (at < 0)
+            return QStringLiteral("line %1 (%2) is no reading sent after the one before it")
+                .arg(number)
+                .arg(QString::fromLatin1(line.toPercentEncoding(" +-.:>")));
+        next = at + 1;
+    }
+    return {};
 }

@@ -10,7 +10,8 @@
 class QProcess;
 
 // Runs the chiller simulator (tools/chiller-sim) for a test: starts it, tells the pty to open, feeds it
-// control commands on its standard input and reads back the commands it received from the program.
+// control commands on its standard input and reads back the commands it received from the program and the
+// readings it sent.
 class SimProcess {
 public:
     struct Reception {
@@ -34,6 +35,8 @@ public:
     bool CommandAndWait(const QByteArray& line, int timeoutMs = 5000);
     QList<QByteArray> Received();  // commands received so far, unescaped, e.g. "X@;"
     QList<Reception> Receptions(); // the same with their time stamps
+    // Every readings write the simulator logged as sent while repeating, unescaped, e.g. ">OFF: +20.0\r\n".
+    QList<QByteArray> SentReadings();
     // Waits for `command` among the receptions after the one matched by the previous successful wait, so
     // successive waits for the same command wait for successive receptions. Processes events while waiting.
     bool WaitForReceived(const QByteArray& command, int timeoutMs);
@@ -41,6 +44,9 @@ public:
     bool IsRunning() const;
 
     static QByteArray Unescape(const QByteArray& text);
+    // Empty when every CR LF line of `lines` is, byte for byte, one of the `sent` readings, in the order sent
+    // (readings may be skipped, none repeated); otherwise names the first line that is not.
+    static QString NotSentInOrder(const QByteArray& lines, const QList<QByteArray>& sent);
 
 private:
     void ReadOutput();
@@ -54,6 +60,7 @@ private:
     QByteArray stdoutPending;
     QByteArray logPending;
     QList<Reception> receptions;
+    QList<QByteArray> sentReadings;
     int matched = 0; // receptions before this index are used up by WaitForReceived
     QStringList devices;
     int devicesTaken = 0;

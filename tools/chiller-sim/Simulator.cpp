@@ -230,17 +230,18 @@ void Simulator::Answer(const QByteArray& line) {
     });
 }
 
-void Simulator::Transmit(const QByteArray& bytes) {
+bool Simulator::Transmit(const QByteArray& bytes) {
     if (!pty.IsOpen() || Silent())
-        return;
+        return false;
     if (splitPauseMs >= 0 && bytes.size() > 1) {
         const qsizetype half = bytes.size() / 2;
         pacer.Send(bytes.left(half));
         pacer.Send(bytes.mid(half), splitPauseMs);
         splitPauseMs = -1;
-        return;
+        return true;
     }
     pacer.Send(bytes);
+    return true;
 }
 
 void Simulator::SendMessage(const QByteArray& word, const QByteArray& text) {
@@ -287,7 +288,10 @@ void Simulator::UpdateTransmission() {
 
 void Simulator::OnReadingsTick() {
     AdvanceTemperatures();
-    Transmit(Readings());
+    // Logged once handed to the line, so that tests can tell which readings the program was sent.
+    const QByteArray readings = Readings();
+    if (Transmit(readings))
+        LogLine("TX", readings);
 }
 
 void Simulator::OnStdin() {

@@ -26,7 +26,8 @@ struct SimOptions {
 };
 
 // Plays the chiller on a pseudo-terminal: answers the commands, repeats readings, sends messages, logs every
-// command it receives, and takes control commands (faults, states, hang-up) from its standard input.
+// command it receives and every readings write it sends, and takes control commands (faults, states, hang-up)
+// from its standard input.
 class Simulator : public QObject {
     Q_OBJECT
 public:
@@ -45,7 +46,7 @@ private:
     void OnLineBytes(const QByteArray& bytes);
     void HandleCommand(const QByteArray& command);
     void Answer(const QByteArray& line);
-    void Transmit(const QByteArray& bytes);
+    bool Transmit(const QByteArray& bytes); // false when nothing goes out: no line, or silent
     void SendMessage(const QByteArray& word, const QByteArray& text);
     QByteArray Readings() const;
     void UpdateTransmission();

@@ -10,8 +10,9 @@ namespace {
 const char* const ControlHelp = R"(
 Plays a chiller of up to three channels on a pseudo-terminal. The first line on standard output is
 "DEVICE <path of the pty slave>"; open that path as the serial port. Every command received is logged as
-"RX <ms since start> <HH:mm:ss.zzz> <command>" (bytes outside printable ASCII as \xHH), and every
-control command as "CTL ..." once carried out ("BAD ..." when not understood).
+"RX <ms since start> <HH:mm:ss.zzz> <command>" (bytes outside printable ASCII as \xHH), every
+repeated readings write as "TX <ms> <HH:mm:ss.zzz> <bytes>" in the same form, and every control command
+as "CTL ..." once carried out ("BAD ..." when not understood).
 
 Control commands on standard input, one per line (end of input ends the simulator):
   silent [SECONDS]   send nothing at all, for good or for SECONDS (fractions allowed)
@@ -47,9 +48,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption link(QStringLiteral("link"),
                                   QStringLiteral("Keep a symbolic link PATH to the device."),
                                   QStringLiteral("PATH"));
-    const QCommandLineOption log(QStringLiteral("log"),
-                                 QStringLiteral("Log received commands to FILE, not stdout."),
-                                 QStringLiteral("FILE"));
+    const QCommandLineOption log(
+        QStringLiteral("log"), QStringLiteral("Log received commands and sent readings to FILE, not stdout."),
+        QStringLiteral("FILE"));
     const QCommandLineOption period(QStringLiteral("period-ms"),
                                     QStringLiteral("Interval of the repeated readings (default 1000)."),
                                     QStringLiteral("MS"), QStringLiteral("1000"));
