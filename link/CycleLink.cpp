@@ -53,13 +53,7 @@ bool CycleLink::OpenPort(int port) {
     if (MSComm1->PortOpen() && !MSComm1->SetPortOpen(false))
         return false;
     if (!ChillerPort::Open(*MSComm1, port)) {
-        lost = true;
-        tmrTimeOut.stop();
-        wait.Recheck();
-        const QPointer<CycleLink> self(this);
-        emit PortLost();
-        if (self)
-            ChillerPort::ReportOpenFailure(*MSComm1, port, *platform.prompter);
+        Lose([this, port] { ChillerPort::ReportOpenFailure(*MSComm1, port, *platform.prompter); });
         return false;
     }
     WriteComLog("= Opening COM");
@@ -195,11 +189,18 @@ void CycleLink::WriteFailed() {
 }
 
 void CycleLink::PortFailed(const QString& reason) {
+    Lose([this, reason] {
+        ChillerPort::ReportFailure(*MSComm1, MSComm1->CommPort(), reason, *platform.prompter);
+    });
+}
+
+void CycleLink::Lose(const std::function<void()>& report) {
     lost = true;
     tmrTimeOut.stop();
     wait.Recheck();
+    // The run stops on PortLost and may delete this link with its window; the report needs it alive.
     const QPointer<CycleLink> self(this);
     emit PortLost();
     if (self)
-        ChillerPort::ReportFailure(*MSComm1, MSComm1->CommPort(), reason, *platform.prompter);
+        report();
 }

@@ -86,6 +86,8 @@ private:
     void TimeOutElapsed();
     void WriteFailed();
     void PortFailed(const QString& reason);
+    // The port is gone: waits end, PortLost() is raised, then the user is told once by `report`.
+    void Lose(const std::function<void()>& report);
 
     ProgramState& state;
     CycleRunState& run;
