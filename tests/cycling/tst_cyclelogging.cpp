@@ -1,5 +1,6 @@
 // The Cycle/Logging window's logic with a recording view: its load, the status bar texts and the run state
 // that follows "Show Output Window", "Show Alert Messages" and the Output window's "Continuous Update".
+#include "RecordingCycleView.h"
 #include "TestPlatform.h"
 
 #include "cycling/CycleLogging.h"
@@ -22,25 +23,6 @@ QStringList L(std::initializer_list<const char*> texts) {
     return list;
 }
 
-class FakeView : public CycleLoggingView {
-public:
-    void SetRunControls(bool active) override { runControls.append(active); }
-    void ShowStatusBars(const StatusBarPanels& shown) override { panels = shown; }
-    void AppendOutput(const QByteArray& text) override { output.append(text); }
-    void AlertMessage(const QByteArray& text) override { alerts.append(text); }
-    void SetStopCycling(bool running) override { stopCycling.append(running); }
-    void UnloadOutput() override { ++outputUnloads; }
-    void SetFocus(Control control) override { focus.append(control); }
-
-    QList<bool> runControls;
-    StatusBarPanels panels;
-    QList<QByteArray> output;
-    QList<QByteArray> alerts;
-    QList<bool> stopCycling;
-    int outputUnloads = 0;
-    QList<Control> focus;
-};
-
 struct Fixture {
     explicit Fixture(const QLocale& locale = QLocale::c()) {
         test.platform.Locale = locale;
@@ -51,7 +33,7 @@ struct Fixture {
 
     TestPlatform test;
     ProgramState state;
-    FakeView view;
+    RecordingCycleView view;
     std::unique_ptr<CycleLogging> logic;
 };
 

@@ -1,6 +1,7 @@
 // The run: the checks before Start, the step order, the set-point commands, and (against the fake port and
 // the manual clock) Start, the run clock and Stop with the exact commands the chiller receives.
 #include "FakeSerialPort.h"
+#include "RecordingCycleView.h"
 #include "TestPlatform.h"
 
 #include "cycling/CycleLogging.h"
@@ -62,29 +63,6 @@ void Apply(CycleSettings& s, const QStringList& changes) {
     }
 }
 
-class FakeView : public CycleLoggingView {
-public:
-    void SetRunControls(bool active) override { runControls.append(active); }
-    void ShowStatusBars(const StatusBarPanels& shown) override { panels = shown; }
-    void AppendOutput(const QByteArray& text) override { output.append(text); }
-    void AlertMessage(const QByteArray& text) override {
-        alerts.append(text);
-        if (onAlert)
-            onAlert();
-    }
-    void SetStopCycling(bool running) override { stopCycling.append(running); }
-    void UnloadOutput() override {}
-    void SetFocus(Control control) override { focus.append(control); }
-
-    QList<bool> runControls;
-    StatusBarPanels panels;
-    QList<QByteArray> output;
-    QList<QByteArray> alerts;
-    QList<bool> stopCycling;
-    QList<Control> focus;
-    std::function<void()> onAlert; // runs inside the reception of an alarm line: inside a command's wait
-};
-
 // The window's logic after its load, on the fake port and the manual clock, with a data file in the test's
 // folder. The chiller answers "OK" to each write unless a test says otherwise.
 struct RunFixture {
@@ -129,7 +107,7 @@ struct RunFixture {
 
     TestPlatform test;
     ProgramState state;
-    FakeView view;
+    RecordingCycleView view;
     std::unique_ptr<CycleLogging> logic;
 };
 

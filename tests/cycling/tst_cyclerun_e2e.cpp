@@ -1,5 +1,6 @@
 // A run against the chiller simulator on a pseudo-terminal, with the machine's own serial port and the manual
 // clock: a cycle of two steps without Repeat, from Start to the end of the cycle.
+#include "RecordingCycleView.h"
 #include "SimProcess.h"
 #include "TestPlatform.h"
 
@@ -12,24 +13,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-class RecordingView : public CycleLoggingView {
-public:
-    void SetRunControls(bool active) override { runControls.append(active); }
-    void ShowStatusBars(const StatusBarPanels&) override {}
-    void AppendOutput(const QByteArray& text) override { output.append(text); }
-    void AlertMessage(const QByteArray&) override {}
-    void SetStopCycling(bool) override {}
-    void UnloadOutput() override {}
-    void SetFocus(Control) override {}
-
-    QList<bool> runControls;
-    QList<QByteArray> output;
-};
-
-} // namespace
 
 class tst_CycleRunE2e : public QObject {
     Q_OBJECT
@@ -50,7 +33,7 @@ void tst_CycleRunE2e::twoStepCycle() {
     test.platform.NewSerialPort = [folder] { return std::make_unique<QtSerialPort>(folder); };
 
     ProgramState state;
-    RecordingView view;
+    RecordingCycleView view;
     CycleLogging logic(state, test.platform, view);
     logic.Load();
     CycleSettings& s = logic.Settings();

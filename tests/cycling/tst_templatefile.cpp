@@ -1,5 +1,6 @@
 // Template files through the Cycle/Logging window's logic: the lines written, the records read back with the
 // effects of a click, the reports, the file dialogs and the files that are not templates at all.
+#include "RecordingCycleView.h"
 #include "TestPlatform.h"
 
 #include "cycling/CycleLogging.h"
@@ -29,17 +30,6 @@ using Buttons = Prompter::Buttons;
 using Answer = Prompter::Answer;
 
 namespace {
-
-class NullView : public CycleLoggingView {
-public:
-    void SetRunControls(bool) override {}
-    void ShowStatusBars(const StatusBarPanels&) override {}
-    void AppendOutput(const QByteArray&) override {}
-    void AlertMessage(const QByteArray&) override {}
-    void SetStopCycling(bool) override {}
-    void UnloadOutput() override {}
-    void SetFocus(Control) override {}
-};
 
 struct Fixture {
     Fixture() {
@@ -77,7 +67,7 @@ struct Fixture {
 
     TestPlatform test;
     ProgramState state;
-    NullView view;
+    RecordingCycleView view;
     std::unique_ptr<CycleLogging> logic;
     QStringList shownNames;
 };
