@@ -85,7 +85,9 @@ CycleLogging::CycleLogging(ProgramState& programState, const Platform& seams, Cy
         view.SetRunControls(false);
         Stop();
     });
-    connect(&link, &CycleLink::PortLost, this, &CycleLogging::Stop);
+    link.StopRun = [this] { Stop(); };
+    link.UpdateStatusBars = [this] { UpdateStatusBars(); };
+    link.UnloadOutput = [this] { view.UnloadOutput(); };
     // Connected before any window, so the run state has followed a check before a view reacts to it.
     connect(&settings, &CycleSettings::CheckChanged, this, &CycleLogging::OnCheckChanged);
 }
@@ -267,7 +269,6 @@ CycleLogging::Sent CycleLogging::Send(const QByteArray& command, quint64 generat
         return Sent::Gone;
     case CycleLink::SendResult::Cancelled:
     case CycleLink::SendResult::Quit:
-    case CycleLink::SendResult::PortLost:
         return Sent::Over;
     case CycleLink::SendResult::Ended:
     case CycleLink::SendResult::NotSent:
@@ -342,11 +343,15 @@ void CycleLogging::cmdStart_Click() {
     run.FirstReadingPending = true;
     run.PendingAlarmText.clear();
     run.CommsCanceled = false;
+    link.SetDataFile(path);
 
     const QPointer<CycleLogging> self(this);
-    // A port that cannot be opened has stopped the run already.
-    if (!link.PortOpen() && !link.OpenPort(state.ComPort))
+    if (!link.PortOpen() && !link.OpenPort(state.ComPort)) {
+        // Told already; the files are closed again and nothing is sent to a port that is not there.
+        if (self && runGeneration == generation)
+            Stop();
         return;
+    }
     if (!self || runGeneration != generation)
         return;
     Sent sent = Send(ChillerProtocol::RoCommand(), generation);
@@ -422,6 +427,9 @@ void CycleLogging::TemperatureClockTick() {
             if (sent != Sent::Ok)
                 return;
             run.Running = true;
+            // The last reply stopped the watch; a chiller that falls silent right now must still be noticed.
+            link.tmrTimeOut.start();
+            run.LastCommTime = link.Now();
         }
     }
     UpdateStatusBars();
@@ -444,6 +452,10 @@ void CycleLogging::Stop() {
         commands.append(ChillerProtocol::HaCommand());
     commands.append(ChillerProtocol::RfCommand());
     for (const QByteArray& command : commands) {
+        // Suspended communications send nothing, and a lost port that is still gone is not waited on: the
+        // rest is closed without the chiller.
+        if (run.CommsCanceled || link.PortGone())
+            break;
         const CycleLink::SendResult result = link.SendAndWait(command, state.ComPort);
         if (result == CycleLink::SendResult::Destroyed)
             return;

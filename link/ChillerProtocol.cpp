@@ -87,6 +87,11 @@ void ChillerProtocol::AppendReceived(QByteArray& rxBuffer, const QByteArray& tex
     rxBuffer.append(text);
 }
 
+void ChillerProtocol::DropPartialLine(QByteArray& rxBuffer) {
+    const qsizetype end = rxBuffer.lastIndexOf(LineEnd);
+    rxBuffer.truncate(end < 0 ? 0 : end + qsizetype(sizeof LineEnd - 1));
+}
+
 int ChillerProtocol::FirstLineEnd(const QByteArray& rxBuffer) {
     return int(rxBuffer.indexOf(LineEnd));
 }

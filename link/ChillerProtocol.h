@@ -38,6 +38,9 @@ QByteArray RfCommand();  // "RF;": last command of every Stop
 // is appended; one of exactly 256 stays. This bounds the backlog of lines nobody consumes.
 void AppendReceived(QByteArray& rxBuffer, const QByteArray& text);
 
+// Drops what follows the last CR LF: a line cut off by a lost connection, which its rest can never complete.
+void DropPartialLine(QByteArray& rxBuffer);
+
 // Index of the first CR LF, or -1 when there is none yet.
 int FirstLineEnd(const QByteArray& rxBuffer);
 bool HasLine(const QByteArray& rxBuffer);

@@ -4,6 +4,7 @@
 #include "link/ChillerProtocol.h"
 #include "link/CycleRunState.h"
 #include "platform/Clock.h"
+#include "platform/NumberText.h"
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
 #include "platform/Prompter.h"
@@ -11,6 +12,8 @@
 #include "platform/Text8.h"
 
 #include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -63,24 +66,25 @@ bool CycleLink::OpenPort(int port) {
 CycleLink::SendResult CycleLink::SendAndWait(const QByteArray& text, int port) {
     if (run.CommsCanceled)
         return SendResult::NotSent;
-    if (lost && !MSComm1->PortOpen())
-        return SendResult::PortLost;
     tmrTimeOut.start(); // a running countdown starts again from now
     run.LastCommTime = Now();
     const QPointer<CycleLink> self(this);
-    if (!MSComm1->PortOpen() && !OpenPort(port))
-        return self ? SendResult::PortLost : SendResult::Destroyed;
-    if (!MSComm1->Output(text)) {
-        WriteFailed();
-        return self ? SendResult::PortLost : SendResult::Destroyed;
-    }
-    WriteComLog("= Writing:" + text);
+    const bool open = MSComm1->PortOpen() || (lost ? Reopen(port) : OpenPort(port));
     if (!self)
         return SendResult::Destroyed;
+    // A port that stays gone gets nothing; the countdown runs out as with a silent chiller.
+    if (open) {
+        if (MSComm1->Output(text))
+            WriteComLog("= Writing:" + text);
+        else
+            WriteFailed();
+        if (!self)
+            return SendResult::Destroyed;
+    }
 
-    switch (wait.Wait([this] { return !tmrTimeOut.isActive() || run.CommsCanceled || lost; })) {
+    switch (wait.Wait([this] { return (!tmrTimeOut.isActive() && !timeoutHeld) || run.CommsCanceled; })) {
     case ReplyWait::Outcome::Ended:
-        return lost && !run.CommsCanceled ? SendResult::PortLost : SendResult::Ended;
+        return SendResult::Ended;
     case ReplyWait::Outcome::Cancelled:
         return SendResult::Cancelled;
     case ReplyWait::Outcome::Quit:
@@ -98,6 +102,21 @@ void CycleLink::ClosePort() {
 
 bool CycleLink::PortOpen() const {
     return MSComm1->PortOpen();
+}
+
+bool CycleLink::PortGone() {
+    return lost && !Reopen(state.ComPort);
+}
+
+bool CycleLink::Reopen(int port) {
+    if (MSComm1->PortOpen())
+        return true;
+    if (!ChillerPort::Open(*MSComm1, port))
+        return false;
+    // The line the loss cut off can never be completed; whole lines held back by the time-out box stay.
+    ChillerProtocol::DropPartialLine(state.RxBuffer);
+    WriteComLog("= Opening COM");
+    return true;
 }
 
 bool CycleLink::OpenComLog(const QString& path, FileError& error) {
@@ -131,6 +150,19 @@ QString CycleLink::ComLogPath(const QString& dataFile) {
     return dataFile + QStringLiteral(".Log");
 }
 
+QString CycleLink::TimeoutLogPath(const QString& dataFile) {
+    return dataFile + QStringLiteral(".TIM");
+}
+
+void CycleLink::WriteTimeoutLog(const QByteArray& tag) {
+    if (!run.LogComToFile || timeoutLogPath.isEmpty())
+        return;
+    // A time-out log that cannot be written (a folder turned read-only, a full disk) loses that line only:
+    // the run and its data file go on, and the communication log still has it.
+    FileError error;
+    AppendToRegularFile(timeoutLogPath, TimeOfDay(Now()) + tag + "\r\n", error);
+}
+
 QByteArray CycleLink::TimeOfDay(const QDateTime& moment) const {
     QString text = platform.Locale.toString(moment.time(), TimeOfDayFormat(platform.Locale));
     // Some regions put a narrow blank before AM/PM, which the 8-bit code page lacks.
@@ -157,6 +189,8 @@ void CycleLink::Reception() {
     if (run.CommsCanceled)
         return;
     const QByteArray text = MSComm1->Input();
+    // The chiller is heard again: a later failure is a new one, and told.
+    lost = false;
     WriteComLog("= ReadStr:[" + text + "]");
     tmrTimeOut.stop();
     ChillerProtocol::AppendReceived(state.RxBuffer, text);
@@ -176,9 +210,91 @@ void CycleLink::Reception() {
 
 void CycleLink::TimeOutElapsed() {
     const QPointer<CycleLink> self(this);
+    TimeoutHandler();
+    if (!self)
+        return;
     emit TimedOut();
     if (self)
         wait.Recheck();
+}
+
+void CycleLink::TimeoutHandler() {
+    tmrTimeOut.stop();
+    if (tellingLoss) {
+        timeoutHeld = true;
+        return;
+    }
+    // The box that is up already decides; a second one is never stacked on it.
+    if (run.TimeoutPending)
+        return;
+
+    if (qint64(tmrTimeOut.interval()) > SecondsSinceLastComm() * 1000) {
+        // The countdown ran out before 5 whole seconds passed: not a silence yet. LastCommTime stays.
+        tmrTimeOut.start();
+        WriteComLog("= False Timeout, bypassed!");
+        WriteTimeoutLog("= False Timeout, bypassed!");
+        return;
+    }
+
+    run.TimeoutPending = true;
+    WriteComLog("= Timeout Error Occurred.");
+    WriteTimeoutLog("= Timeout Error Occurred.");
+    const QPointer<CycleLink> self(this);
+    const QString title = QStringLiteral("Timeout Error");
+    bool cancel = true;
+    if (run.FirstReadingPending) {
+        platform.prompter->Show(title, TimeoutText(state.ComPort, false), Prompter::Icon::Critical,
+                                Prompter::Buttons::Ok);
+    } else {
+        cancel = platform.prompter->Show(title, TimeoutText(state.ComPort, true), Prompter::Icon::Exclamation,
+                                         Prompter::Buttons::RetryCancel) != Prompter::Answer::Retry;
+    }
+    if (!self)
+        return;
+    WriteComLog("= Timeout OKed.");
+
+    if (cancel) {
+        run.CommsCanceled = true;
+        const QString notice = CancelNotice(state.ComPort);
+        if (StopRun)
+            StopRun();
+        if (!self)
+            return;
+        // After Stop, whose "Stopped" this replaces.
+        run.StatusText = QStringLiteral("Canceled");
+        if (UpdateStatusBars)
+            UpdateStatusBars();
+        if (UnloadOutput)
+            UnloadOutput();
+        platform.prompter->Show(QStringLiteral("Communications Canceled"), notice,
+                                Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+        if (!self)
+            return;
+    } else if (lost) {
+        // Retry on a lost port: the adapter may be back. While it is not, the silence goes on.
+        Reopen(state.ComPort);
+    }
+    run.TimeoutPending = false;
+    if (run.Running) {
+        // Retry during a run waits another full interval for data; nothing is sent again. Retry inside a
+        // send leaves the countdown off, which ends that wait without sending the command again.
+        tmrTimeOut.start();
+        run.LastCommTime = Now();
+    }
+}
+
+QString CycleLink::TimeoutText(qint16 comPort, bool retry) {
+    const QString text =
+        QStringLiteral(" Timeout error has occurred !\r\n\r\n"
+                       " Please, check status of the Chiller and/or the connection to COM port #") +
+        NumberText::SignedInt(comPort) + QStringLiteral(". \r\n");
+    return text + (retry ? QStringLiteral(" Retry will try again. Cancel will stop the cycling. \r\n")
+                         : QStringLiteral(" This will stop the cycling. \r\n"));
+}
+
+QString CycleLink::CancelNotice(qint16 comPort) {
+    return QStringLiteral(" Further communications have been suspended to COM port #") +
+           NumberText::SignedInt(comPort) + QStringLiteral(". \r\n Cycling has been stopped. \r\n");
 }
 
 void CycleLink::WriteFailed() {
@@ -195,12 +311,18 @@ void CycleLink::PortFailed(const QString& reason) {
 }
 
 void CycleLink::Lose(const std::function<void()>& report) {
-    lost = true;
-    tmrTimeOut.stop();
-    wait.Recheck();
-    // The run stops on PortLost and may delete this link with its window; the report needs it alive.
+    // A port reopened after a loss that fails again before the chiller was heard is the same failure.
+    if (std::exchange(lost, true))
+        return;
     const QPointer<CycleLink> self(this);
-    emit PortLost();
-    if (self)
-        report();
+    const bool outer = !tellingLoss;
+    tellingLoss = true;
+    report();
+    if (!self || !outer)
+        return;
+    tellingLoss = false;
+    if (timeoutHeld) {
+        timeoutHeld = false;
+        TimeOutElapsed();
+    }
 }

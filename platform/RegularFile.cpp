@@ -95,27 +95,42 @@ bool ReadRegularFile(const QString& path, qsizetype maxBytes, QByteArray& conten
 #endif
 }
 
-std::FILE* CreateRegularFile(const QString& path, FileError& error) {
-    const QByteArray name = QFile::encodeName(path);
+namespace {
+
 #ifdef Q_OS_UNIX
+// Opens a regular file for writing with `flags` added, without waiting on a FIFO and without touching what
+// is not a regular file; -1 on failure, with `error` set.
+int OpenRegularForWriting(const QByteArray& name, int flags, FileError& error) {
     struct stat info {};
     if (::stat(name.constData(), &info) == 0 && NotRegular(info, error))
-        return nullptr;
+        return -1;
     const int fd =
-        ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | flags, 0666);
     if (fd < 0) {
         error = SystemError(errno);
-        return nullptr;
+        return -1;
     }
     if (::fstat(fd, &info) != 0) {
         error = SystemError(errno);
         ::close(fd);
-        return nullptr;
+        return -1;
     }
     if (NotRegular(info, error)) {
         ::close(fd);
-        return nullptr;
+        return -1;
     }
+    return fd;
+}
+#endif
+
+} // namespace
+
+std::FILE* CreateRegularFile(const QString& path, FileError& error) {
+    const QByteArray name = QFile::encodeName(path);
+#ifdef Q_OS_UNIX
+    const int fd = OpenRegularForWriting(name, O_TRUNC, error);
+    if (fd < 0)
+        return nullptr;
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
         error = SystemError(errno);
@@ -128,6 +143,39 @@ std::FILE* CreateRegularFile(const QString& path, FileError& error) {
     if (!file)
         error = SystemError(errno);
     return file;
+#endif
+}
+
+bool AppendToRegularFile(const QString& path, const QByteArray& bytes, FileError& error) {
+    const QByteArray name = QFile::encodeName(path);
+#ifdef Q_OS_UNIX
+    const int fd = OpenRegularForWriting(name, O_APPEND, error);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            error = SystemError(count < 0 ? errno : EIO);
+            ::close(fd);
+            return false;
+        }
+        done += count;
+    }
+    if (::close(fd) != 0) {
+        error = SystemError(errno);
+        return false;
+    }
+    return true;
+#else
+    QFile file(path);
+    if (!file.open(QIODevice::Append) || file.write(bytes) != bytes.size()) {
+        error = {int(file.error()), file.errorString()};
+        return false;
+    }
+    return true;
 #endif
 }
 

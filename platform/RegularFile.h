@@ -21,6 +21,11 @@ bool ReadRegularFile(const QString& path, qsizetype maxBytes, QByteArray& conten
 // reader. Null on failure, with `error` set.
 std::FILE* CreateRegularFile(const QString& path, FileError& error);
 
+// Opens the file at `path` for appending (creating it when missing), writes `bytes` and closes it again. A
+// folder fails with EISDIR, a FIFO, device or socket with EINVAL "Not a regular file". False on failure, with
+// `error` set.
+bool AppendToRegularFile(const QString& path, const QByteArray& bytes, FileError& error);
+
 // Writes `contents` to a temporary file beside `path`, syncs it and renames it over `path`, so a failure (a
 // full disk) leaves an earlier file of that name as it was. An existing folder fails with EISDIR, a FIFO,
 // device or socket with EINVAL "Not a regular file". False on failure, with `error` set.

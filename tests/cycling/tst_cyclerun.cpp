@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <csignal>
 #ifdef Q_OS_UNIX
@@ -69,7 +70,7 @@ struct RunFixture {
     RunFixture() {
         logic = std::make_unique<CycleLogging>(state, test.platform, view);
         logic->Load();
-        // A write nobody answers ends its wait quickly; no test relies on it.
+        // A write nobody answers times out once the clock has moved on 5 s; tests that want it move it.
         logic->Link().tmrTimeOut.setInterval(200);
         logic->Settings().SetTxtFilename(DataPath());
     }
@@ -136,9 +137,11 @@ private slots:
     void stopDuringStart_data();
     void stopDuringStart();
     void regionalSeparator();
-    void lostPortStops();
+    void lostPort();
+    void timeOutDuringARun_data();
+    void timeOutDuringARun();
+    void retryInAStepChange();
     void writeFailureStops();
-    void silentChillerDoesNotHang();
 };
 
 void tst_CycleRun::startChecks_data() {
@@ -609,7 +612,7 @@ void tst_CycleRun::regionalSeparator() {
     QCOMPARE(f.Tick(60), QByteArray("SA-0,5;"));
 }
 
-void tst_CycleRun::lostPortStops() {
+void tst_CycleRun::lostPort() {
     // A port that cannot be opened at Start is reported and the window goes back to idle; nothing is sent.
     {
         RunFixture f;
@@ -620,15 +623,145 @@ void tst_CycleRun::lostPortStops() {
         QCOMPARE(f.Run().StatusText, QStringLiteral("Stopped"));
         f.ExpectIdle();
     }
-    // A port that fails during a run stops it at once.
+    // The adapter is pulled during a run: told once, then the time-out box; Retry while it is still out
+    // brings the same box after another interval; plugged back in, Retry carries the run on.
     RunFixture f;
+    f.logic->Link().tmrTimeOut.setInterval(20);
     f.AnswerAll();
     f.logic->cmdStart_Click();
     QVERIFY(f.Run().Running);
+    QVERIFY(f.Port().ReceiveAndWait(">ON: +20.1 +20.0 +0.0 +0.0 1\r\n"));
+    QVERIFY(f.Port().ReceiveAndWait(">ON: +20.2"));
     QVERIFY(f.Port().FailAndWait(QStringLiteral("Input/output error")));
+    f.Port().refuseOpen = true;
+    f.test.prompter.whileShown = [&f](int index) {
+        if (index == 2)
+            f.Port().refuseOpen = false; // plugged back in while the second box is up
+    };
+    f.test.clock.Advance(5);
+    QTRY_COMPARE(f.test.prompter.boxes.size(), 2);
+    QVERIFY(!f.Port().open);
+    f.test.clock.Advance(5);
+    QTRY_COMPARE(f.test.prompter.boxes.size(), 3);
+    QCOMPARE(f.test.prompter.boxes[0].title, QStringLiteral("COM PORT ERROR"));
+    QCOMPARE(f.test.prompter.boxes[1].title, QStringLiteral("Timeout Error"));
+    QCOMPARE(f.test.prompter.boxes[2].title, QStringLiteral("Timeout Error"));
+    QVERIFY(f.Port().open);
+    QVERIFY(f.Run().Running);
+    QCOMPARE(f.Run().StatusText, QStringLiteral("Running"));
+    f.test.clock.Advance(30);
+    f.logic->TemperatureClockTick();
+    QVERIFY(f.Port().ReceiveAndWait(">ON: +20.3 +20.0 +0.0 +0.0 1\r\n"));
+    // Nothing was sent again, and the line the loss cut off is not joined to the next one.
     QCOMPARE(f.Written(), QByteArray("RO;TR0;SA200;GO;TR1;TE4;"));
-    f.ExpectIdle();
-    QCOMPARE(f.Run().StatusText, QStringLiteral("Stopped"));
+    f.logic->Stop();
+    QFile data(f.DataPath());
+    QVERIFY(data.open(QIODevice::ReadOnly));
+    QCOMPARE(data.readAll(),
+             QByteArray(">ON: 0.000 +20.1 +20.0 +0.0 +0.0 1\r\n>ON: 0.667 +20.3 +20.0 +0.0 +0.0 1\r\n"));
+    QCOMPARE(f.test.prompter.boxes.size(), 3);
+}
+
+void tst_CycleRun::timeOutDuringARun_data() {
+    QTest::addColumn<bool>("firstReading");
+    QTest::addColumn<Prompter::Answer>("answer");
+    QTest::addColumn<bool>("canceled");
+    QTest::newRow("retry between readings") << false << Prompter::Answer::Retry << false;
+    QTest::newRow("cancel") << false << Prompter::Answer::Cancel << true;
+    QTest::newRow("first reading pending") << true << Prompter::Answer::Ok << true;
+}
+
+void tst_CycleRun::timeOutDuringARun() {
+    QFETCH(bool, firstReading);
+    QFETCH(Prompter::Answer, answer);
+    QFETCH(bool, canceled);
+    RunFixture f;
+    f.logic->Link().tmrTimeOut.setInterval(20);
+    f.Settings().SetChkMonitorMode(1);
+    f.AnswerWrites({"RO;", "TR0;", "TR1;", "TE4;"});
+    f.logic->cmdStart_Click();
+    QVERIFY(f.Run().Running);
+    if (!firstReading)
+        QVERIFY(f.Port().ReceiveAndWait(">ON: +20.1 +20.0 +0.0 +0.0 1\r\n"));
+    f.test.prompter.answers << answer;
+    bool paused = false;
+    f.test.prompter.whileShown = [&](int index) {
+        if (index != 0)
+            return;
+        // The clock pauses while the box is up, and replies wait.
+        const StatusBarPanels shown = f.view.panels;
+        f.test.clock.Advance(60);
+        f.logic->TemperatureClockTick();
+        paused = f.view.panels.StatusBar1 == shown.StatusBar1;
+        QVERIFY(f.Port().ReceiveAndWait(">ON: +20.2 +20.0 +0.0 +0.0 1\r\n"));
+    };
+    f.test.clock.Advance(5);
+    QTRY_VERIFY(!f.test.prompter.boxes.isEmpty());
+    QVERIFY(paused);
+
+    QCOMPARE(f.Written(), QByteArray("RO;TR0;TR1;TE4;"));
+    QCOMPARE(f.Run().CommsCanceled, canceled);
+    QFile data(f.DataPath());
+    QVERIFY(data.open(QIODevice::ReadOnly));
+    if (canceled) {
+        QCOMPARE(f.test.prompter.boxes.size(), 2);
+        QCOMPARE(f.test.prompter.boxes[1].title, QStringLiteral("Communications Canceled"));
+        QCOMPARE(f.Run().StatusText, QStringLiteral("Canceled"));
+        QCOMPARE(f.view.panels.StatusBar2[1], QStringLiteral("Canceled"));
+        QCOMPARE(f.view.outputUnloads, 1);
+        f.ExpectIdle();
+        // What was stored before stays; the reply held under the box is not stored after the cancel.
+        QCOMPARE(data.readAll(),
+                 firstReading ? QByteArray() : QByteArray(">ON: 0.00000 +20.1 +20.0 +0.0 +0.0 1\r\n"));
+
+        // A later Start clears the suspension and talks to the chiller again.
+        f.AnswerAll();
+        f.logic->cmdStart_Click();
+        QVERIFY(f.Run().Running);
+        QVERIFY(!f.Run().CommsCanceled);
+        QCOMPARE(f.Written(), QByteArray("RO;TR0;TR1;TE4;RO;TR0;TR1;TE4;"));
+        return;
+    }
+    QCOMPARE(f.test.prompter.boxes.size(), 1);
+    QCOMPARE(f.test.prompter.boxes[0].buttons, Prompter::Buttons::RetryCancel);
+    QVERIFY(f.Run().Running);
+    QVERIFY(f.logic->Link().tmrTimeOut.isActive());
+    QCOMPARE(f.view.outputUnloads, 0);
+    // The reply held under the box is handled with the next reception.
+    f.test.clock.Advance(30);
+    f.logic->TemperatureClockTick();
+    QVERIFY(f.Port().ReceiveAndWait(">ON: +20.3 +20.0 +0.0 +0.0 1\r\n"));
+    // Both are due by now: the schedule catches up one interval per record.
+    QCOMPARE(data.readAll(), QByteArray(">ON: 0.00000 +20.1 +20.0 +0.0 +0.0 1\r\n"
+                                        ">ON: 0.02639 +20.2 +20.0 +0.0 +0.0 1\r\n"
+                                        ">ON: 0.02639 +20.3 +20.0 +0.0 +0.0 1\r\n"));
+}
+
+void tst_CycleRun::retryInAStepChange() {
+    // Steps 1 and 2, two channels: the first set-point of step 2 goes unanswered. Retry ends its wait and
+    // the second is sent at once; the first is not sent again, and the run goes on.
+    RunFixture f;
+    f.logic->Link().tmrTimeOut.setInterval(20);
+    Apply(f.Settings(), L({"ch2=1", "t1=1", "step3=0", "step4=0", "step5=0", "T2.1=30", "T2.2=40"}));
+    f.AnswerAll();
+    f.logic->cmdStart_Click();
+    QCOMPARE(f.Written(), QByteArray("RO;TR0;SA200;SB200;GO;TR1;TE4;"));
+    QVERIFY(f.Port().ReceiveAndWait(">ON: +20.1 +20.0 +0.0 +0.0 1\r\n"));
+    f.Port().answers.clear(); // from now on the chiller answers only what a test queues
+    f.test.prompter.answers << Prompter::Answer::Retry;
+    f.test.prompter.whileShown = [&f](int) {
+        QVERIFY(!f.Run().Running);
+        f.Port().AnswerNextWrite("OK\r\n"); // the chiller is back for the next command
+    };
+    // The chiller stays silent 5 s after the first set-point of the new step.
+    QTimer::singleShot(0, &f.Port(), [&f] { f.test.clock.Advance(5); });
+    QCOMPARE(f.Tick(60), QByteArray("SA300;SB400;"));
+    QCOMPARE(f.test.prompter.boxes.size(), 1);
+    QVERIFY(f.Run().Running);
+    QCOMPARE(f.Run().CurrentStep, qint16(2));
+    // The watch goes on after the step change, from its last reply.
+    QVERIFY(f.logic->Link().tmrTimeOut.isActive());
+    QCOMPARE(f.Run().LastCommTime, f.test.clock.Now());
 }
 
 void tst_CycleRun::writeFailureStops() {
@@ -659,19 +792,6 @@ void tst_CycleRun::writeFailureStops() {
 #else
     QSKIP("needs a file size limit");
 #endif
-}
-
-void tst_CycleRun::silentChillerDoesNotHang() {
-    // Until the time-out dialog exists, a command the chiller leaves unanswered ends its wait when the
-    // time-out runs out, and the run goes on.
-    RunFixture f;
-    f.logic->Link().tmrTimeOut.setInterval(20);
-    f.logic->cmdStart_Click();
-    QCOMPARE(f.Written(), QByteArray("RO;TR0;SA200;GO;TR1;TE4;"));
-    QVERIFY(f.Run().Running);
-    f.logic->Stop();
-    QCOMPARE(f.Written(), QByteArray("RO;TR0;SA200;GO;TR1;TE4;TR0;HA;RF;"));
-    f.ExpectIdle();
 }
 
 QTEST_GUILESS_MAIN(tst_CycleRun)

@@ -25,6 +25,7 @@
 #endif
 
 using SendResult = CycleLink::SendResult;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -34,6 +35,7 @@ struct Fixture {
         run.LogComToFile = logging;
         FileError error;
         opened = link.OpenComLog(logPath, error);
+        link.SetDataFile(dataPath);
         link.ProcessRxBuffer = [this] { handled.append(state.RxBuffer); };
     }
 
@@ -43,13 +45,33 @@ struct Fixture {
     }
     // A log line as the link writes it at the fixed time of the test's clock.
     static QByteArray Line(const QByteArray& tag) { return "10:15:32" + tag + "\r\n"; }
+    // The same, `seconds` later.
+    static QByteArray Line(const QByteArray& tag, int seconds) {
+        return "10:15:" + QByteArray::number(32 + seconds) + tag + "\r\n";
+    }
+    QString TimPath() const { return CycleLink::TimeoutLogPath(dataPath); }
+    QByteArray Tim() const {
+        QFile file(TimPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(no time-out log)");
+    }
+    QStringList Titles() const {
+        QStringList titles;
+        for (const ScriptedPrompter::Box& box : test.prompter.boxes)
+            titles << box.title;
+        return titles;
+    }
+    // The clock moves on by `seconds` at the start of the next wait, as it does while a chiller is silent.
+    void AdvanceDuringWait(int seconds) {
+        QTimer::singleShot(0, &port, [this, seconds] { test.clock.Advance(seconds); });
+    }
 
     TestPlatform test;
     ProgramState state;
     CycleRunState run;
     CycleLink link{state, run, test.platform};
     FakeSerialPort& port = static_cast<FakeSerialPort&>(link.Port());
-    QString logPath = CycleLink::ComLogPath(QDir(test.folder.path()).filePath(QStringLiteral("RUN1.DAT")));
+    QString dataPath = QDir(test.folder.path()).filePath(QStringLiteral("RUN1.DAT"));
+    QString logPath = CycleLink::ComLogPath(dataPath);
     bool opened = false;
     QList<QByteArray> handled; // RxBuffer as the reply handling found it, once per call
 };
@@ -269,94 +291,374 @@ private slots:
         QVERIFY(!f.link.ComLogOpen());
     }
 
-    void aLostPortIsReportedOnce_data() {
-        QTest::addColumn<bool>("refuseOpen");
+    void aLostPortIsToldOnceThenTimesOutAsASilentChiller_data() {
+        QTest::addColumn<QString>("loss");
         QTest::addColumn<QString>("told");
-        QTest::newRow("cannot open") << true << QStringLiteral("Cannot open COM2 (/dev/fake2)");
-        QTest::newRow("write refused") << false << QStringLiteral("COM2 (/dev/fake2): the device was");
+        QTest::newRow("cannot open") << QStringLiteral("open")
+                                     << QStringLiteral("Cannot open COM2 (/dev/fake2)");
+        QTest::newRow("write refused")
+            << QStringLiteral("write") << QStringLiteral("COM2 (/dev/fake2): the device");
+        QTest::newRow("fails during the wait")
+            << QStringLiteral("wait") << QStringLiteral("COM2 (/dev/fake2): the device");
     }
-    void aLostPortIsReportedOnce() {
-        QFETCH(bool, refuseOpen);
+    void aLostPortIsToldOnceThenTimesOutAsASilentChiller() {
+        QFETCH(QString, loss);
         QFETCH(QString, told);
         Fixture f;
-        f.port.refuseOpen = refuseOpen;
-        f.port.failOutput = !refuseOpen;
-        QSignalSpy lost(&f.link, &CycleLink::PortLost);
-        QCOMPARE(f.link.SendAndWait("RO;", 2), SendResult::PortLost);
-        QCOMPARE(lost.size(), 1);
-        QCOMPARE(f.test.prompter.boxes.size(), 1);
-        QCOMPARE(f.test.prompter.boxes[0].title, QStringLiteral("COM PORT ERROR"));
+        f.state.ComPort = 2;
+        f.link.tmrTimeOut.setInterval(20);
+        f.port.refuseOpen = loss == QLatin1String("open");
+        f.port.failOutput = loss == QLatin1String("write");
+        if (loss == QLatin1String("wait")) {
+            QVERIFY(f.link.OpenPort(2));
+            QTimer::singleShot(0, &f.port, [&f] {
+                f.port.Fail(QStringLiteral("Input/output error"));
+                // Readings would follow the failure if the port still read; it does not.
+                f.port.refuseOpen = true;
+            });
+        }
+        f.AdvanceDuringWait(5);
+        QCOMPARE(f.link.SendAndWait("RO;", 2), SendResult::Ended);
+        QCOMPARE(f.Titles(), (QStringList{u"COM PORT ERROR"_s, u"Timeout Error"_s}));
         QVERIFY2(f.test.prompter.boxes[0].text.startsWith(told), qPrintable(f.test.prompter.boxes[0].text));
-        QVERIFY(f.port.written.isEmpty());
-        QVERIFY(!f.link.PortOpen());
+        // Retry reopened the port: it opens, it just does not take bytes.
+        QCOMPARE(f.link.PortOpen(), loss == QLatin1String("write"));
+        // Retry with no run active leaves the countdown off. A port that opens but does not take the bytes
+        // is reopened, and fails again without a second message.
         QVERIFY(!f.link.tmrTimeOut.isActive());
-        QVERIFY(!f.link.Waits().Waiting());
-        // Bytes that did not go out are not logged as written.
-        QCOMPARE(f.Log(), refuseOpen ? QByteArray() : f.Line("= Opening COM"));
 
-        // Stop's commands after the loss give up at once, without a second message.
-        QCOMPARE(f.link.SendAndWait("TR0;", 2), SendResult::PortLost);
-        QCOMPARE(f.test.prompter.boxes.size(), 1);
-        QCOMPARE(lost.size(), 1);
+        // The next command finds the port gone: nothing written, no second message, the time-out box again.
+        f.AdvanceDuringWait(5);
+        QCOMPARE(f.link.SendAndWait("TR0;", 2), SendResult::Ended);
+        QCOMPARE(f.Titles(), (QStringList{u"COM PORT ERROR"_s, u"Timeout Error"_s, u"Timeout Error"_s}));
+        QCOMPARE(f.port.written,
+                 loss == QLatin1String("wait") ? QList<QByteArray>{"RO;"} : QList<QByteArray>{});
 
-        // The next Start opens the port on purpose and talks again.
+        // The adapter is back: the next send reopens the port quietly and talks again.
         f.port.refuseOpen = false;
         f.port.failOutput = false;
-        QVERIFY(f.link.OpenPort(2));
         f.port.AnswerNextWrite("OK\r\n");
-        QCOMPARE(f.link.SendAndWait("RO;", 2), SendResult::Ended);
-        QCOMPARE(f.port.written, QList<QByteArray>{"RO;"});
+        QCOMPARE(f.link.SendAndWait("RF;", 2), SendResult::Ended);
+        QVERIFY(f.port.written.endsWith("RF;"));
+        QCOMPARE(f.test.prompter.boxes.size(), 3);
+        QVERIFY(!f.link.PortGone());
+        // Bytes that did not go out are not logged as written.
+        const QByteArray log = f.Log();
+        QCOMPARE(log.count("= Writing:"), loss == QLatin1String("wait") ? 2 : 1);
+        QVERIFY2(log.endsWith(f.Line("= Opening COM", 10) + f.Line("= Writing:RF;", 10) +
+                              f.Line("= ReadStr:[OK\r\n]", 10)),
+                 log.constData());
     }
 
-    void aPortFailingDuringTheWaitEndsIt() {
+    void aTimeOutWhileTheLossIsToldComesAfterThatBox() {
         Fixture f;
+        f.link.tmrTimeOut.setInterval(20);
         QVERIFY(f.link.OpenPort(1));
-        QSignalSpy lost(&f.link, &CycleLink::PortLost);
+        f.port.refuseOpen = true;
+        int boxesUp = 0;
+        bool stacked = false;
+        f.test.prompter.whileShown = [&](int index) {
+            ++boxesUp;
+            if (index == 0) {
+                // The technician reads the message for a while; the countdown runs out meanwhile.
+                f.test.clock.Advance(6);
+                QTest::qWait(60);
+            }
+            stacked = stacked || boxesUp > 1;
+            --boxesUp;
+        };
         QTimer::singleShot(0, &f.port, [&f] { f.port.Fail(QStringLiteral("Input/output error")); });
-        QCOMPARE(f.link.SendAndWait("RO;", 1), SendResult::PortLost);
-        QCOMPARE(lost.size(), 1);
-        QCOMPARE(f.test.prompter.boxes.size(), 1);
-        QVERIFY(!f.link.tmrTimeOut.isActive());
+        QCOMPARE(f.link.SendAndWait("RO;", 1), SendResult::Ended);
+        QCOMPARE(f.Titles(), (QStringList{u"COM PORT ERROR"_s, u"Timeout Error"_s}));
+        QVERIFY(!stacked);
     }
 
-    void theTimeOutEndsTheWaitWhenItsHandlingLeavesTheTimerOff_data() {
+    void theTimeOutEndsTheWaitOnlyWhenReal_data() {
         QTest::addColumn<int>("falseTimeOuts");
         QTest::newRow("real time-out") << 0;
         QTest::newRow("one false time-out first") << 1;
         QTest::newRow("three false time-outs first") << 3;
     }
-    void theTimeOutEndsTheWaitWhenItsHandlingLeavesTheTimerOff() {
+    void theTimeOutEndsTheWaitOnlyWhenReal() {
         QFETCH(int, falseTimeOuts);
         Fixture f;
         f.link.tmrTimeOut.setInterval(20);
         int timeOuts = 0;
         int waitsAtTimeOut = -1;
-        // A false time-out starts the countdown again, which keeps the wait going.
+        // Time-outs before 20 ms worth of whole seconds are false and start the countdown again.
         connect(&f.link, &CycleLink::TimedOut, this, [&] {
             waitsAtTimeOut = ReplyWait::Depth();
-            if (timeOuts++ < falseTimeOuts)
-                f.link.tmrTimeOut.start();
+            if (++timeOuts == falseTimeOuts)
+                f.test.clock.Advance(1);
         });
+        if (falseTimeOuts == 0)
+            f.AdvanceDuringWait(1);
         QCOMPARE(f.link.SendAndWait("RO;", 1), SendResult::Ended);
         QCOMPARE(timeOuts, falseTimeOuts + 1);
         QCOMPARE(waitsAtTimeOut, 1);
         QVERIFY(!f.link.tmrTimeOut.isActive());
+        QCOMPARE(f.Titles(), QStringList{u"Timeout Error"_s});
+        QCOMPARE(f.Log().count("= False Timeout, bypassed!"), falseTimeOuts);
     }
 
-    void suspendingCommunicationsEndsTheWait() {
-        // A cancelled time-out suspends communications and leaves the countdown running: the wait ends all
-        // the same, and a later reception is not read.
+    void aCancelledTimeOutEndsTheWaitAndSuspendsCommunications() {
         Fixture f;
         f.link.tmrTimeOut.setInterval(20);
-        connect(&f.link, &CycleLink::TimedOut, this, [&f] {
-            if (!f.run.CommsCanceled)
-                f.link.tmrTimeOut.start();
-            f.run.CommsCanceled = true;
-        });
+        f.AdvanceDuringWait(1);
+        f.test.prompter.answers << Prompter::Answer::Cancel;
         QCOMPARE(f.link.SendAndWait("RO;", 1), SendResult::Ended);
+        QVERIFY(f.run.CommsCanceled);
         QVERIFY(f.port.ReceiveAndWait("OK\r\n"));
         QCOMPARE(f.state.RxBuffer, QByteArray());
         QCOMPARE(f.port.pending, QByteArray("OK\r\n"));
+        QCOMPARE(f.link.SendAndWait("TR0;", 1), SendResult::NotSent);
+        QCOMPARE(f.port.written, QList<QByteArray>{"RO;"});
+    }
+
+    void timeOutHandling_data() {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("firstReading");
+        QTest::addColumn<bool>("logging");
+        QTest::addColumn<int>("seconds"); // whole seconds since LastCommTime
+        QTest::addColumn<Prompter::Answer>("answer");
+        QTest::addColumn<QStringList>("boxes");  // "title|buttons"
+        QTest::addColumn<QStringList>("comLog"); // tags, in order
+        QTest::addColumn<QStringList>("timLog"); // tags, in order
+        QTest::addColumn<QStringList>("calls");  // the run's hooks, in order
+        QTest::addColumn<bool>("canceled");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("counting");       // tmrTimeOut afterwards
+        QTest::addColumn<bool>("referenceMoved"); // LastCommTime set to now
+
+        const QString retry = QStringLiteral("Timeout Error|RetryCancel");
+        const QString okOnly = QStringLiteral("Timeout Error|Ok");
+        const QString notice = QStringLiteral("Communications Canceled|Ok");
+        const QString bypassed = QStringLiteral("= False Timeout, bypassed!");
+        const QString occurred = QStringLiteral("= Timeout Error Occurred.");
+        const QString oked = QStringLiteral("= Timeout OKed.");
+        const QStringList cancelCalls{u"StopRun"_s, u"UpdateStatusBars"_s, u"UnloadOutput"_s};
+        using A = Prompter::Answer;
+
+        QTest::newRow("false time-out at 4 s")
+            << true << false << true << 4 << A::Retry << QStringList{} << QStringList{bypassed}
+            << QStringList{bypassed} << QStringList{} << false << u"Running"_s << true << false;
+        QTest::newRow("false time-out in a send")
+            << false << false << true << 0 << A::Retry << QStringList{} << QStringList{bypassed}
+            << QStringList{bypassed} << QStringList{} << false << u"Running"_s << true << false;
+        QTest::newRow("first reading pending")
+            << true << true << true << 5 << A::Ok << QStringList{okOnly, notice}
+            << QStringList{occurred, oked} << QStringList{occurred} << cancelCalls << true << u"Canceled"_s
+            << false << false;
+        QTest::newRow("first reading pending in a send")
+            << false << true << true << 7 << A::Ok << QStringList{okOnly, notice}
+            << QStringList{occurred, oked} << QStringList{occurred} << cancelCalls << true << u"Canceled"_s
+            << false << false;
+        QTest::newRow("retry during a run")
+            << true << false << true << 5 << A::Retry << QStringList{retry} << QStringList{occurred, oked}
+            << QStringList{occurred} << QStringList{} << false << u"Running"_s << true << true;
+        QTest::newRow("retry in a send")
+            << false << false << true << 9 << A::Retry << QStringList{retry} << QStringList{occurred, oked}
+            << QStringList{occurred} << QStringList{} << false << u"Running"_s << false << false;
+        QTest::newRow("cancel during a run")
+            << true << false << true << 5 << A::Cancel << QStringList{retry, notice}
+            << QStringList{occurred, oked} << QStringList{occurred} << cancelCalls << true << u"Canceled"_s
+            << false << false;
+        QTest::newRow("logging off, false time-out")
+            << true << false << false << 3 << A::Retry << QStringList{} << QStringList{} << QStringList{}
+            << QStringList{} << false << u"Running"_s << true << false;
+        QTest::newRow("logging off, cancel")
+            << true << false << false << 6 << A::Cancel << QStringList{retry, notice} << QStringList{}
+            << QStringList{} << cancelCalls << true << u"Canceled"_s << false << false;
+    }
+    void timeOutHandling() {
+        QFETCH(bool, running);
+        QFETCH(bool, firstReading);
+        QFETCH(bool, logging);
+        QFETCH(int, seconds);
+        QFETCH(Prompter::Answer, answer);
+        QFETCH(QStringList, boxes);
+        QFETCH(QStringList, comLog);
+        QFETCH(QStringList, timLog);
+        QFETCH(QStringList, calls);
+        QFETCH(bool, canceled);
+        QFETCH(QString, status);
+        QFETCH(bool, counting);
+        QFETCH(bool, referenceMoved);
+
+        Fixture f(logging);
+        QVERIFY(f.link.OpenPort(1));
+        const QByteArray opening = logging ? f.Line("= Opening COM") : QByteArray();
+        f.run.Running = running;
+        f.run.FirstReadingPending = firstReading;
+        f.run.StatusText = QStringLiteral("Running");
+        QStringList called;
+        f.link.StopRun = [&] {
+            called << u"StopRun"_s;
+            // Stop as the run does it: the run ends, "Stopped", and nothing is sent while suspended.
+            QVERIFY(f.run.CommsCanceled);
+            QVERIFY(f.run.TimeoutPending);
+            f.run.Running = false;
+            f.run.StatusText = QStringLiteral("Stopped");
+            QCOMPARE(f.link.SendAndWait("TR0;", 1), SendResult::NotSent);
+            f.link.tmrTimeOut.stop();
+            f.link.ClosePort();
+        };
+        f.link.UpdateStatusBars = [&] {
+            called << u"UpdateStatusBars"_s;
+            QCOMPARE(f.run.StatusText, QStringLiteral("Canceled"));
+        };
+        f.link.UnloadOutput = [&] { called << u"UnloadOutput"_s; };
+        f.test.prompter.answers << answer;
+        f.test.prompter.whileShown = [&](int) { QVERIFY(f.run.TimeoutPending); };
+        const QDateTime reference = f.test.clock.Now();
+        f.run.LastCommTime = reference;
+        f.test.clock.Advance(seconds);
+
+        f.link.TimeoutHandler();
+
+        QStringList shown;
+        for (const ScriptedPrompter::Box& box : f.test.prompter.boxes)
+            shown << box.title +
+                         (box.buttons == Prompter::Buttons::RetryCancel ? u"|RetryCancel"_s : u"|Ok"_s);
+        QCOMPARE(shown, boxes);
+        QCOMPARE(called, calls);
+        QCOMPARE(f.run.CommsCanceled, canceled);
+        QCOMPARE(f.run.TimeoutPending, false);
+        QCOMPARE(f.run.StatusText, status);
+        QCOMPARE(f.link.tmrTimeOut.isActive(), counting);
+        QCOMPARE(f.run.LastCommTime, referenceMoved ? f.test.clock.Now() : reference);
+        QCOMPARE(f.link.PortOpen(), !canceled);
+
+        QByteArray expectedCom = opening;
+        for (const QString& tag : comLog)
+            expectedCom += "10:15:" + QByteArray::number(32 + seconds) + tag.toLatin1() + "\r\n";
+        QCOMPARE(f.Log(), expectedCom);
+        if (timLog.isEmpty()) {
+            QVERIFY(!QFile::exists(f.TimPath())); // with logging off no file is touched
+        } else {
+            QByteArray expectedTim;
+            for (const QString& tag : timLog)
+                expectedTim += "10:15:" + QByteArray::number(32 + seconds) + tag.toLatin1() + "\r\n";
+            QCOMPARE(f.Tim(), expectedTim);
+        }
+    }
+
+    void theBoxesSayWhatHappened_data() {
+        QTest::addColumn<int>("comPort");
+        QTest::addColumn<bool>("firstReading");
+        QTest::newRow("COM1, retry") << 1 << false;
+        QTest::newRow("COM4, first reading pending") << 4 << true;
+    }
+    void theBoxesSayWhatHappened() {
+        QFETCH(int, comPort);
+        QFETCH(bool, firstReading);
+        Fixture f;
+        f.state.ComPort = qint16(comPort);
+        f.run.Running = true;
+        f.run.FirstReadingPending = firstReading;
+        f.test.prompter.answers << Prompter::Answer::Cancel;
+        f.run.LastCommTime = f.test.clock.Now();
+        f.test.clock.Advance(5);
+        f.link.TimeoutHandler();
+
+        const QString port = QStringLiteral(" %1").arg(comPort);
+        const QString timeout =
+            u" Timeout error has occurred !\r\n\r\n Please, check status of the Chiller and/or "
+            "the connection to COM port #"_s +
+            port + u". \r\n"_s;
+        QCOMPARE(f.test.prompter.boxes.size(), 2);
+        const ScriptedPrompter::Box& box = f.test.prompter.boxes[0];
+        QCOMPARE(box.title, QStringLiteral("Timeout Error"));
+        if (firstReading) {
+            QCOMPARE(box.text, timeout + u" This will stop the cycling. \r\n"_s);
+            QCOMPARE(box.icon, Prompter::Icon::Critical);
+            QCOMPARE(box.buttons, Prompter::Buttons::Ok);
+        } else {
+            QCOMPARE(box.text, timeout + u" Retry will try again. Cancel will stop the cycling. \r\n"_s);
+            QCOMPARE(box.icon, Prompter::Icon::Exclamation);
+            QCOMPARE(box.buttons, Prompter::Buttons::RetryCancel);
+        }
+        const ScriptedPrompter::Box& notice = f.test.prompter.boxes[1];
+        QCOMPARE(notice.title, QStringLiteral("Communications Canceled"));
+        QCOMPARE(notice.text, u" Further communications have been suspended to COM port #"_s + port +
+                                  u". \r\n Cycling has been stopped. \r\n"_s);
+        QCOMPARE(notice.icon, Prompter::Icon::Exclamation);
+        QCOMPARE(notice.buttons, Prompter::Buttons::Ok);
+    }
+
+    void whileTheBoxIsUpRepliesWaitAndNoSecondBoxOpens() {
+        Fixture f;
+        QVERIFY(f.link.OpenPort(1));
+        f.run.Running = true;
+        f.run.LastCommTime = f.test.clock.Now();
+        f.test.clock.Advance(5);
+        f.test.prompter.whileShown = [&](int) {
+            QVERIFY(f.port.ReceiveAndWait(">ON: 20.0\r\n"));
+            // The countdown runs out again under the box: no second box, no log lines.
+            f.link.TimeoutHandler();
+        };
+        f.link.TimeoutHandler();
+        QCOMPARE(f.test.prompter.boxes.size(), 1);
+        QCOMPARE(f.state.RxBuffer, QByteArray(">ON: 20.0\r\n"));
+        QVERIFY(f.handled.isEmpty());
+        QVERIFY(f.link.tmrTimeOut.isActive()); // Retry during a run
+        QCOMPARE(f.Log().count("= Timeout Error Occurred."), 1);
+        QVERIFY(f.Log().contains("= ReadStr:[>ON: 20.0\r\n]"));
+
+        // The first reception after the box hands both lines over.
+        QVERIFY(f.port.ReceiveAndWait(">ON: 20.1\r\n"));
+        QCOMPARE(f.handled, QList<QByteArray>{">ON: 20.0\r\n>ON: 20.1\r\n"});
+    }
+
+    void retryReopensALostPortAndDropsTheCutLine() {
+        Fixture f;
+        QVERIFY(f.link.OpenPort(1));
+        f.run.Running = true;
+        // A line cut by the loss, behind a whole one the box held back.
+        QVERIFY(f.port.ReceiveAndWait(">ON: 1"));
+        f.handled.clear();
+        QVERIFY(f.port.FailAndWait(QStringLiteral("Input/output error")));
+        f.port.refuseOpen = true;
+        f.run.LastCommTime = f.test.clock.Now();
+        f.test.clock.Advance(5);
+        f.test.prompter.answers << Prompter::Answer::Retry << Prompter::Answer::Retry;
+
+        // Still unplugged: Retry keeps the run waiting, and the same box comes after another interval.
+        f.link.TimeoutHandler();
+        QVERIFY(!f.link.PortOpen());
+        QVERIFY(f.link.tmrTimeOut.isActive());
+        f.test.clock.Advance(5);
+        f.port.refuseOpen = false;
+        f.link.TimeoutHandler();
+        QCOMPARE(f.Titles(), (QStringList{u"COM PORT ERROR"_s, u"Timeout Error"_s, u"Timeout Error"_s}));
+        QVERIFY(f.link.PortOpen());
+        QVERIFY(f.link.tmrTimeOut.isActive());
+        QCOMPARE(f.run.LastCommTime, f.test.clock.Now());
+        QVERIFY(f.Log().endsWith(f.Line("= Timeout OKed.", 10) + f.Line("= Opening COM", 10)));
+
+        QVERIFY(f.port.ReceiveAndWait(">ON: 20.0\r\n"));
+        QCOMPARE(f.handled, QList<QByteArray>{">ON: 20.0\r\n"});
+    }
+
+    void theTimeoutLogGathersRunsAndAFailureToWriteItStopsNothing() {
+        Fixture f;
+        const QString data = QDir(f.test.folder.path()).filePath(QStringLiteral("RUN1.DAT"));
+        f.run.Running = true;
+        for (int run = 0; run < 2; ++run) {
+            f.link.SetDataFile(data);
+            f.run.LastCommTime = f.test.clock.Now();
+            f.link.TimeoutHandler(); // false
+        }
+        QCOMPARE(f.Tim(), f.Line("= False Timeout, bypassed!").repeated(2));
+
+        // The log's place is taken by a folder: the line is skipped, quietly, and the run goes on.
+        QVERIFY(QFile::remove(f.TimPath()));
+        QVERIFY(QDir().mkdir(f.TimPath()));
+        f.test.clock.Advance(5);
+        f.link.TimeoutHandler();
+        QCOMPARE(f.Titles(), QStringList{u"Timeout Error"_s});
+        QVERIFY(f.link.tmrTimeOut.isActive());
+        QVERIFY(f.Log().endsWith(f.Line("= Timeout OKed.", 5)));
     }
 
     void aCancelledWaitSaysSo() {

@@ -5,6 +5,8 @@
 Prompter::Answer ScriptedPrompter::Show(const QString& title, const QString& text, Icon icon,
                                         Buttons buttons) {
     boxes.append({title, text, icon, buttons});
+    if (whileShown)
+        whileShown(int(boxes.size()) - 1);
     if (!answers.isEmpty())
         return answers.dequeue();
     switch (buttons) {

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 // A clock the test sets and advances.
 class ManualClock : public Clock {
 public:
@@ -32,6 +34,9 @@ public:
 
     QList<Box> boxes;
     QQueue<Answer> answers;
+    // Runs while a box is up, before it is answered: what happens meanwhile under a real modal box (a
+    // reception, a time-out, the clock moving on). Given the box's index in `boxes`.
+    std::function<void(int)> whileShown;
 };
 
 // Answers file dialogs from queues; records the titles and filters asked for.
