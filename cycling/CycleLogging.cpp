@@ -86,8 +86,8 @@ CycleLogging::CycleLogging(ProgramState& programState, const Platform& seams, Cy
         Stop();
     });
     link.StopRun = [this] { Stop(); };
-    link.UpdateStatusBars = [this] { UpdateStatusBars(); };
-    link.UnloadOutput = [this] { view.UnloadOutput(); };
+    link.RefreshStatusBars = [this] { UpdateStatusBars(); };
+    link.CloseOutputWindow = [this] { view.UnloadOutput(); };
     // Connected before any window, so the run state has followed a check before a view reacts to it.
     connect(&settings, &CycleSettings::CheckChanged, this, &CycleLogging::OnCheckChanged);
 }

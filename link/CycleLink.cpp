@@ -262,10 +262,10 @@ void CycleLink::TimeoutHandler() {
             return;
         // After Stop, whose "Stopped" this replaces.
         run.StatusText = QStringLiteral("Canceled");
-        if (UpdateStatusBars)
-            UpdateStatusBars();
-        if (UnloadOutput)
-            UnloadOutput();
+        if (RefreshStatusBars)
+            RefreshStatusBars();
+        if (CloseOutputWindow)
+            CloseOutputWindow();
         platform.prompter->Show(QStringLiteral("Communications Canceled"), notice,
                                 Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
         if (!self)

@@ -97,8 +97,8 @@ public:
     // What a cancelled time-out does to the run that owns the link: Stop, the status bars (after StatusText
     // became "Canceled"), and the Output window unloaded.
     std::function<void()> StopRun;
-    std::function<void()> UpdateStatusBars;
-    std::function<void()> UnloadOutput;
+    std::function<void()> RefreshStatusBars;
+    std::function<void()> CloseOutputWindow;
 
 signals:
     // tmrTimeOut ran out and its handler has run; the waits are checked next.

@@ -436,7 +436,7 @@ private slots:
         const QString bypassed = QStringLiteral("= False Timeout, bypassed!");
         const QString occurred = QStringLiteral("= Timeout Error Occurred.");
         const QString oked = QStringLiteral("= Timeout OKed.");
-        const QStringList cancelCalls{u"StopRun"_s, u"UpdateStatusBars"_s, u"UnloadOutput"_s};
+        const QStringList cancelCalls{u"StopRun"_s, u"RefreshStatusBars"_s, u"CloseOutputWindow"_s};
         using A = Prompter::Answer;
 
         QTest::newRow("false time-out at 4 s")
@@ -503,11 +503,11 @@ private slots:
             f.link.tmrTimeOut.stop();
             f.link.ClosePort();
         };
-        f.link.UpdateStatusBars = [&] {
-            called << u"UpdateStatusBars"_s;
+        f.link.RefreshStatusBars = [&] {
+            called << u"RefreshStatusBars"_s;
             QCOMPARE(f.run.StatusText, QStringLiteral("Canceled"));
         };
-        f.link.UnloadOutput = [&] { called << u"UnloadOutput"_s; };
+        f.link.CloseOutputWindow = [&] { called << u"CloseOutputWindow"_s; };
         f.test.prompter.answers << answer;
         f.test.prompter.whileShown = [&](int) { QVERIFY(f.run.TimeoutPending); };
         const QDateTime reference = f.test.clock.Now();
