@@ -114,8 +114,8 @@ struct FaultRun {
         return WaitStored(before + 1);
     }
 
-    // With the line quiet: the short interval runs out once with no box (fewer than 5 whole seconds since
-    // the last reception, so bypassed), which shows that nothing is still on its way; then the clock moves
+    // With the line quiet: the short interval runs out once with no box (the clock has not moved since the
+    // last reception, so it is bypassed), which shows that nothing is still on its way; then the clock moves
     // 5 s on, so the next time-out is real.
     bool MakeTimeOutReal() {
         QSignalSpy timedOut(&logic->Link(), &CycleLink::TimedOut);
