@@ -294,7 +294,8 @@ void tst_ChillerSim::distinctReadingsCountInTenths() {
     QCOMPARE(lines[0], QByteArray(">OFF: +20.0 +10.0 +5.0 +20.0 +10.0 +5.0\r"));
     QCOMPARE(lines[9], QByteArray(">OFF: +20.9 +10.0 +5.0 +20.0 +10.0 +5.0\r"));
     QCOMPARE(lines[11], QByteArray(">OFF: +20.1 +10.1 +5.0 +20.0 +10.0 +5.0\r"));
-    QCOMPARE(sim.SentReadings().mid(0, 12).size(), 12);
+    // The log line may come a moment after the bytes on the line.
+    QVERIFY(QTest::qWaitFor([&] { return sim.SentReadings().size() >= 12; }, 3000));
     QCOMPARE(sim.SentReadings().at(11), lines[11] + '\n');
 }
 
