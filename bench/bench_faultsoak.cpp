@@ -245,7 +245,8 @@ bool Soak::Setup() {
 }
 
 void Soak::OnBox(int index) {
-    const ScriptedPrompter::Box& box = test.prompter.boxes.at(index);
+    // A copy: a box shown meanwhile (the port report under a time-out box) grows the list.
+    const ScriptedPrompter::Box box = test.prompter.boxes.at(index);
     ++boxesByTitle[box.title];
     if (box.title == QStringLiteral("Timeout Error")) {
         ++timeoutBoxes;
