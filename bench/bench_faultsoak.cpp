@@ -142,6 +142,7 @@ private:
     QMap<QByteArray, int> hangUpKinds;
     QMap<QString, int> boxesByTitle;
     int timeoutBoxes = 0;
+    int timeoutBoxesDue = 0;
     int portReports = 0;
     int firings = 0;
     std::function<void()> boxAction; // what the episode does while a time-out box is up
@@ -159,7 +160,7 @@ bool Soak::WaitUntil(const std::function<bool()>& done, int timeoutMs, const cha
             failed = true;
             return false;
         }
-        RunFor(5);
+        RunFor(20); // looking more often only adds the bench's own CPU to the figure
     }
     return true;
 }
@@ -191,6 +192,7 @@ void Soak::SilenceFor(qint64 seconds) {
 }
 
 bool Soak::WaitForTimeoutBox(const char* what) {
+    ++timeoutBoxesDue;
     const int before = timeoutBoxes;
     return WaitUntil([&] { return timeoutBoxes > before && !logic->Run().TimeoutPending; }, 12000, what);
 }
@@ -564,7 +566,7 @@ int Soak::Report(double cpu, double wallSeconds, long rssStart, long rssEnd) {
                 qlonglong(storedExpected));
     std::printf("lost                    %lld%s%s\n", qlonglong(lost), lostAt.isEmpty() ? "" : ", readings ",
                 qPrintable(lostAt.join(u' ')));
-    std::printf("extra/corrupt           %lld, out of order %lld\n", qlonglong(corrupt),
+    std::printf("extra/corrupt           %lld, out of order or repeated %lld\n", qlonglong(corrupt),
                 qlonglong(outOfOrder));
     std::printf("alarm attachments       %lld right, %lld wrong (%lld alarm lines sent)\n",
                 qlonglong(alarmsRight), qlonglong(alarmsWrong), qlonglong(alarms.size()));
@@ -574,13 +576,25 @@ int Soak::Report(double cpu, double wallSeconds, long rssStart, long rssEnd) {
                     qlonglong(riskDropped.value(why)));
     std::printf("boxes with readings held %lld, of which over 256 characters %d\n", qlonglong(held.size()),
                 heldOver);
-    std::printf("RSS start / end         %ld kB / %ld kB: growth %ld kB\n", rssStart, rssEnd,
-                rssEnd - rssStart);
+    // The bench's own copy of the simulator's log grows with every reading; the program's share is the rest.
+    qsizetype logBytes = 0;
+    for (const QByteArray& reading : sent)
+        logBytes += reading.capacity() + qsizetype(sizeof(QByteArray)) + 32; // 32: block headers, roughly
+    std::printf("RSS start / end         %ld kB / %ld kB: growth %ld kB, of which the bench's copy of the "
+                "simulator's log about %lld kB\n",
+                rssStart, rssEnd, rssEnd - rssStart, qlonglong(logBytes / 1024));
     std::printf("CPU                     %.2f s during the soak (%.1f us per reading sent)\n", cpu,
                 sent.isEmpty() ? 0.0 : 1e6 * cpu / double(sent.size()));
+    // Each silence of 5 s or more brings one box, and a port that fails is reported once.
+    if (timeoutBoxes != timeoutBoxesDue)
+        failures
+            << QStringLiteral("%1 time-out boxes where %2 were due").arg(timeoutBoxes).arg(timeoutBoxesDue);
+    const int hangUpsDone = injected.value(FaultName(Fault::HangUp));
+    if (portReports != hangUpsDone)
+        failures << QStringLiteral("%1 port reports for %2 hang-ups").arg(portReports).arg(hangUpsDone);
     for (const QString& failure : std::as_const(failures))
         std::printf("FAILURE: %s\n", qPrintable(failure));
-    const bool ok = !failed && lost == 0 && corrupt == 0 && outOfOrder == 0 && alarmsWrong == 0;
+    const bool ok = failures.isEmpty() && lost == 0 && corrupt == 0 && outOfOrder == 0 && alarmsWrong == 0;
     std::printf("%s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;
 }
