@@ -94,6 +94,8 @@ private slots:
     void readings_data();
     void readings();
     void temperaturesFollowSetPoint();
+    void distinctReadingsCountInTenths();
+    void controlTakesItsPlaceAmongTheReadings();
     void unsolicited_data();
     void unsolicited();
     void splitFrameArrivesInTwoPieces();
@@ -275,6 +277,45 @@ void tst_ChillerSim::temperaturesFollowSetPoint() {
         QVERIFY2(values[i] >= values[i - 1], received.constData());
     QVERIFY2(values.first() > 20.0 && values.last() > values.first() && values.last() < 30.0,
              received.constData());
+}
+
+void tst_ChillerSim::distinctReadingsCountInTenths() {
+    SimProcess sim;
+    START(sim, (QStringList{QStringLiteral("--period-ms"), QStringLiteral("20"), QStringLiteral("--tau-s"),
+                            QStringLiteral("0"), QStringLiteral("--distinct")}));
+    const Line line(sim.DevicePath());
+    QCOMPARE(line.AnswerTo("TR1;"), QByteArray("OK\r\n"));
+    line.Write("TE4;");
+    const QByteArray received =
+        line.ReadUntil([](const QByteArray& r) { return r.count("\r\n") >= 13; }, 3000);
+    const QList<QByteArray> lines = received.split('\n').mid(1, 12);
+    QCOMPARE(lines.size(), 12);
+    // Channel 1 counts the units, channel 2 the tens; the set-points stay as they are.
+    QCOMPARE(lines[0], QByteArray(">OFF: +20.0 +10.0 +5.0 +20.0 +10.0 +5.0\r"));
+    QCOMPARE(lines[9], QByteArray(">OFF: +20.9 +10.0 +5.0 +20.0 +10.0 +5.0\r"));
+    QCOMPARE(lines[11], QByteArray(">OFF: +20.1 +10.1 +5.0 +20.0 +10.0 +5.0\r"));
+    // The log line may come a moment after the bytes on the line.
+    QVERIFY(QTest::qWaitFor([&] { return sim.SentReadings().size() >= 12; }, 3000));
+    QCOMPARE(sim.SentReadings().at(11), lines[11] + '\n');
+}
+
+void tst_ChillerSim::controlTakesItsPlaceAmongTheReadings() {
+    SimProcess sim;
+    START(sim, (QStringList{QStringLiteral("--period-ms"), QStringLiteral("20"), QStringLiteral("--tau-s"),
+                            QStringLiteral("0"), QStringLiteral("--distinct")}));
+    QCOMPARE(sim.SentBeforeLastControl(), qsizetype(-1));
+    const Line line(sim.DevicePath());
+    line.Write("TR1;TE4;");
+    line.ReadUntil([](const QByteArray& r) { return r.count("\r\n") >= 7; }, 3000);
+    // Everything sent before the silence counts; nothing comes after it.
+    QVERIFY(sim.CommandAndWait("silent"));
+    const qsizetype before = sim.SentBeforeLastControl();
+    QVERIFY(before >= 5);
+    QTest::qWait(200);
+    QCOMPARE(sim.SentReadings().size(), before);
+    QVERIFY(sim.CommandAndWait("talk"));
+    QCOMPARE(sim.SentBeforeLastControl(), before);
+    QVERIFY(QTest::qWaitFor([&] { return sim.SentReadings().size() > before; }, 3000));
 }
 
 void tst_ChillerSim::unsolicited_data() {

@@ -82,7 +82,10 @@ bool SimProcess::CommandAndWait(const QByteArray& line, int timeoutMs) {
         return false;
     Command(line);
     const int index = controlsSent - 1;
-    return WaitFor([&] { return controlResults.size() > index; }, timeoutMs) && controlResults.at(index);
+    if (!WaitFor([&] { return controlResults.size() > index; }, timeoutMs) || !controlResults.at(index))
+        return false;
+    sentBeforeLastControl = sentBeforeControl.at(index);
+    return true;
 }
 
 QList<QByteArray> SimProcess::Received() {
@@ -183,6 +186,8 @@ void SimProcess::ParseLine(const QByteArray& line) {
     }
     if (line.startsWith("CTL ") || line.startsWith("BAD ")) {
         controlResults.append(line.startsWith("CTL "));
+        // The log is one stream: every readings write logged before this line went out before the command.
+        sentBeforeControl.append(sentReadings.size());
         return;
     }
     // "RX|TX <ms> <HH:mm:ss.zzz> <escaped bytes>"; the bytes may hold blanks of their own.

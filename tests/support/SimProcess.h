@@ -33,6 +33,9 @@ public:
     void Command(const QByteArray& line); // one stdin command line, newline added
     // The same, then waits until the simulator has carried it out; false when it did not understand it.
     bool CommandAndWait(const QByteArray& line, int timeoutMs = 5000);
+    // How many readings the simulator had logged as sent when it carried out the control command of the last
+    // successful CommandAndWait: its place among SentReadings(). -1 before any.
+    qsizetype SentBeforeLastControl() const { return sentBeforeLastControl; }
     QList<QByteArray> Received();  // commands received so far, unescaped, e.g. "X@;"
     QList<Reception> Receptions(); // the same with their time stamps
     // Every readings write the simulator logged as sent while repeating, unescaped, e.g. ">OFF: +20.0\r\n".
@@ -65,5 +68,7 @@ private:
     QStringList devices;
     int devicesTaken = 0;
     int controlsSent = 0;
-    QList<bool> controlResults; // per control command in order: carried out, or not understood
+    QList<bool> controlResults;         // per control command in order: carried out, or not understood
+    QList<qsizetype> sentBeforeControl; // per control command: readings logged before its confirmation
+    qsizetype sentBeforeLastControl = -1;
 };

@@ -259,15 +259,24 @@ void Simulator::AdvanceTemperatures() {
 
 QByteArray Simulator::Readings() const {
     QByteArray temperatures;
+    QByteArray first; // channel 1 alone, for TE1
     QByteArray setPoints;
+    // With --distinct channel k carries the k-th decimal digit of the count of readings sent, in tenths, so
+    // that no reading equals any of the 999 before it and a data file can be matched to them line by line.
+    qint64 digits = readingsSent;
     for (int c = 1; c <= model.Channels(); ++c) {
-        temperatures += ' ' + Signed(model.Temperature(c));
+        const double ripple = options.distinct ? static_cast<double>(digits % 10) / 10.0 : 0.0;
+        digits /= 10;
+        const QByteArray temperature = Signed(model.Temperature(c) + ripple);
+        if (c == 1)
+            first = temperature;
+        temperatures += ' ' + temperature;
         setPoints += ' ' + Signed(model.SetPoint(c));
     }
     const QByteArray head = model.Running() ? ">ON:" : ">OFF:";
     switch (format) {
     case 1:
-        return head + ' ' + Signed(model.Temperature(1)) + "\r\n";
+        return head + ' ' + first + "\r\n";
     case 2:
         return head + temperatures + "\r\n";
     case 3:
@@ -290,8 +299,10 @@ void Simulator::OnReadingsTick() {
     AdvanceTemperatures();
     // Logged once handed to the line, so that tests can tell which readings the program was sent.
     const QByteArray readings = Readings();
-    if (Transmit(readings))
+    if (Transmit(readings)) {
         LogLine("TX", readings);
+        ++readingsSent;
+    }
 }
 
 void Simulator::OnStdin() {

@@ -22,6 +22,7 @@ struct SimOptions {
     bool pace = true;
     int channels = 3;
     bool useStdin = true;
+    bool distinct = false;     // readings carry a counter in the tenths of their temperatures
     QStringList startCommands; // control commands run before the device line is printed
 };
 
@@ -70,6 +71,7 @@ private:
     QByteArray stdinPending; // control text up to the next newline
     QSocketNotifier* stdinNotifier = nullptr;
     QTimer readingsTimer;
+    qint64 readingsSent = 0; // readings writes so far, for --distinct
 
     bool remote = false;
     bool transmitting = false; // "TR1;" given

@@ -78,7 +78,12 @@ int main(int argc, char* argv[]) {
                                      QStringLiteral("CMD"));
     const QCommandLineOption noStdin(QStringLiteral("no-stdin"),
                                      QStringLiteral("Ignore standard input (to run in the background)."));
-    parser.addOptions({link, log, period, tau, channels, baud, noPace, pace, late, silent, command, noStdin});
+    const QCommandLineOption distinct(
+        QStringLiteral("distinct"),
+        QStringLiteral(
+            "Add the readings' count in tenths, one digit per channel, so consecutive readings differ."));
+    parser.addOptions(
+        {link, log, period, tau, channels, baud, noPace, pace, late, silent, command, noStdin, distinct});
     parser.process(app);
 
     SimOptions options;
@@ -99,6 +104,7 @@ int main(int argc, char* argv[]) {
         return Fail(QStringLiteral("--baud wants a positive number"));
     options.pace = !parser.isSet(noPace) || parser.isSet(pace);
     options.useStdin = !parser.isSet(noStdin);
+    options.distinct = parser.isSet(distinct);
     if (parser.isSet(late))
         options.startCommands << QStringLiteral("late ") + parser.value(late);
     if (parser.isSet(silent))
