@@ -6,7 +6,7 @@
 //
 // The clock moves 2 s at every reception and the interval is 1 s, so every complete reading is due when it
 // is handled. Afterwards the data file is checked against the simulator's own log of the readings it sent and
-// of its alarm lines: each sent reading is expected, or at risk in a window where the design itself drops
+// of its alarm lines: each sent reading is expected, or at risk in a window where the program drops
 // readings (a reading joined to garbage of at most 256 bytes, more than 256 bytes held while the box was up,
 // in flight at a hang-up, sent before the port was reopened, sent while the run stopped).
 //
@@ -71,7 +71,7 @@ const char* FaultName(Fault fault) {
     return "?";
 }
 
-// Readings [from, to) of the simulator's log that the design may drop, and why.
+// Readings [from, to) of the simulator's log that the program may drop by its own rules, and why.
 struct Risk {
     qsizetype from;
     qsizetype to;
@@ -570,7 +570,7 @@ int Soak::Report(double cpu, double wallSeconds, long rssStart, long rssEnd) {
                 qlonglong(outOfOrder));
     std::printf("alarm attachments       %lld right, %lld wrong (%lld alarm lines sent)\n",
                 qlonglong(alarmsRight), qlonglong(alarmsWrong), qlonglong(alarms.size()));
-    std::printf("design windows          (stored / dropped)\n");
+    std::printf("drop windows            (stored / dropped)\n");
     for (const QByteArray& why : {ReasonGarbage, ReasonHeld, ReasonHangUp, ReasonReopen, ReasonStop})
         std::printf("  %-48s %lld / %lld\n", why.constData(), qlonglong(riskStored.value(why)),
                     qlonglong(riskDropped.value(why)));

@@ -208,7 +208,7 @@ void tst_OutputWindow::fontSize_data() {
     QTest::addColumn<QList<int>>("values");
     QTest::addColumn<qreal>("points");
 
-    QTest::newRow("design, bar at 2") << QList<int>{} << 9.75;
+    QTest::newRow("as loaded, bar at 2") << QList<int>{} << 9.75;
     QTest::newRow("0: largest") << QList<int>{0} << 12.0;
     QTest::newRow("6: smallest") << QList<int>{6} << 6.0;
     QTest::newRow("back to 2") << QList<int>{5, 2} << 10.0;
