@@ -105,6 +105,11 @@ QList<QByteArray> SimProcess::SentReadings() {
     return sentReadings;
 }
 
+qsizetype SimProcess::SentCount() {
+    ReadOutput();
+    return sentCount;
+}
+
 bool SimProcess::WaitForReceived(const QByteArray& command, int timeoutMs) {
     return WaitFor(
         [&] {
@@ -187,7 +192,7 @@ void SimProcess::ParseLine(const QByteArray& line) {
     if (line.startsWith("CTL ") || line.startsWith("BAD ")) {
         controlResults.append(line.startsWith("CTL "));
         // The log is one stream: every readings write logged before this line went out before the command.
-        sentBeforeControl.append(sentReadings.size());
+        sentBeforeControl.append(sentCount);
         return;
     }
     // "RX|TX <ms> <HH:mm:ss.zzz> <escaped bytes>"; the bytes may hold blanks of their own.
@@ -198,9 +203,12 @@ void SimProcess::ParseLine(const QByteArray& line) {
     const qsizetype clockEnd = msEnd < 0 ? -1 : line.indexOf(' ', msEnd + 1);
     if (clockEnd < 0)
         return;
-    if (received)
+    if (received) {
         receptions.append({line.mid(3, msEnd - 3).toLongLong(), Unescape(line.mid(clockEnd + 1))});
-    else
+        return;
+    }
+    ++sentCount;
+    if (keepSent)
         sentReadings.append(Unescape(line.mid(clockEnd + 1)));
 }
 

@@ -40,6 +40,10 @@ public:
     QList<Reception> Receptions(); // the same with their time stamps
     // Every readings write the simulator logged as sent while repeating, unescaped, e.g. ">OFF: +20.0\r\n".
     QList<QByteArray> SentReadings();
+    // How many readings writes were logged so far, kept or not.
+    qsizetype SentCount();
+    // Off: the readings are only counted, so that a long run does not hold them all (read the --log file).
+    void KeepSentReadings(bool keep) { keepSent = keep; }
     // Waits for `command` among the receptions after the one matched by the previous successful wait, so
     // successive waits for the same command wait for successive receptions. Processes events while waiting.
     bool WaitForReceived(const QByteArray& command, int timeoutMs);
@@ -64,6 +68,8 @@ private:
     QByteArray logPending;
     QList<Reception> receptions;
     QList<QByteArray> sentReadings;
+    qsizetype sentCount = 0;
+    bool keepSent = true;
     int matched = 0; // receptions before this index are used up by WaitForReceived
     QStringList devices;
     int devicesTaken = 0;
