@@ -148,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     start();
 
+    // A reception is announced as the event loop delivers it: at the top of a step, or while a box is up.
     const auto receive = [&](const QByteArray& bytes) {
         if (!port->open)
             return;

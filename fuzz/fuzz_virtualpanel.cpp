@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (!input.AtEnd()) {
         qsizetype received = -1;
         switch (input.Byte() % 10) {
-        case 0: // a reception; a closed port receives nothing
+        case 0: // a reception, announced as the event loop delivers it; a closed port receives nothing
         case 1:
         case 2: {
             const QByteArray bytes = input.Piece();
