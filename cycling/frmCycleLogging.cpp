@@ -206,8 +206,8 @@ frmCycleLogging::frmCycleLogging(ToolHost& host)
 frmCycleLogging::~frmCycleLogging() = default;
 
 void frmCycleLogging::BuildStatusBars() {
-    const auto build = [this](QFrame* bar, const StatusPanel* start, QLabel** panels, int count,
-                              const QString& name) {
+    const auto build = [](QFrame* bar, const StatusPanel* start, QLabel** panels, int count,
+                          const QString& name) {
         bar->setAccessibleName(name);
         auto* row = new QHBoxLayout(bar);
         row->setContentsMargins(2, 2, 2, 2);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -25,6 +26,22 @@ void IncrementDigits(QByteArray& digits) {
         digits[i] = '0';
     }
     digits.prepend('1');
+}
+
+// The power of ten of the first significant digit of a mantissa such as "-0.0012" (-3) or "250" (2); only
+// asked of a mantissa with a significant digit.
+qint64 LeadingPower(const QByteArray& mantissa) {
+    const qsizetype point = mantissa.indexOf('.');
+    const qsizetype end = point < 0 ? mantissa.size() : point;
+    qsizetype first = 0;
+    while (first < mantissa.size() && (mantissa[first] == '-' || mantissa[first] == '0'))
+        ++first;
+    if (first < end)
+        return end - first - 1;
+    qsizetype i = end + 1;
+    while (i < mantissa.size() && mantissa[i] == '0')
+        ++i;
+    return -(i - end);
 }
 
 } // namespace
@@ -155,7 +172,25 @@ double NumberText::Value(const QString& text) {
         if (hasExponentDigits)
             number += exponent;
     }
-    return number.toDouble();
+    bool ok = false;
+    const double value = number.toDouble(&ok);
+    if (ok)
+        return value;
+    // Only a number out of range fails: one too large is the largest number, with its sign, one too small 0.
+    const qsizetype e = number.indexOf('e');
+    const QByteArray mantissa = e < 0 ? number : number.left(e);
+    const QByteArray exponent = e < 0 ? QByteArray() : number.mid(e + 1);
+    const bool negativeExponent = exponent.startsWith('-');
+    qint64 power = 0;
+    for (const char c : exponent) {
+        if (c >= '0' && c <= '9')
+            power = qMin<qint64>(power * 10 + (c - '0'), 1000000);
+    }
+    power = LeadingPower(mantissa) + (negativeExponent ? -power : power);
+    if (power < 0)
+        return 0;
+    const double largest = std::numeric_limits<double>::max();
+    return mantissa.startsWith('-') ? -largest : largest;
 }
 
 QChar NumberText::DecimalSeparator(const QLocale& locale) {

@@ -183,7 +183,8 @@ void QtSerialPort::Trace(const char* direction, const QByteArray& bytes, const Q
             .arg(openedDevice, QLatin1String(direction), QString::fromLatin1(bytes.toHex(' ').toUpper()));
     if (!failure.isEmpty())
         line += QStringLiteral(" (not written: %1)").arg(failure);
-    qCDebug(LinkTrace).noquote() << line;
+    // The message form of the macro: the stream form without arguments is not strict C++17.
+    qCDebug(LinkTrace, "%s", qUtf8Printable(line));
 }
 
 void QtSerialPort::HandleError(QSerialPort::SerialPortError error) {

@@ -131,6 +131,19 @@ void tst_NumberText::value_data() {
     QTest::newRow("second point ends") << "1.2.3" << 1.2;
     QTest::newRow("blank after sign") << "- 5" << -5.0;
     QTest::newRow("many digits") << "25.55" << 25.55;
+    // Past the range of a number the value is the largest one, with its sign, not 0.
+    const double largest = std::numeric_limits<double>::max();
+    QTest::newRow("largest in general form") << "1.79769313486232E+308" << largest;
+    QTest::newRow("exponent past the range") << "1e400" << largest;
+    QTest::newRow("negative past the range") << "-1e400" << -largest;
+    QTest::newRow("digits past the range") << QString(310, QLatin1Char('9')) << largest;
+    QTest::newRow("exponent of many digits") << "2e99999999999999999999" << largest;
+    QTest::newRow("zero with a large exponent") << "0e400" << 0.0;
+    QTest::newRow("below the smallest is zero") << "1e-400" << 0.0;
+    QTest::newRow("fraction below the smallest")
+        << QStringLiteral("0.") + QString(400, QLatin1Char('0')) + QStringLiteral("1") << 0.0;
+    QTest::newRow("large digits, small exponent")
+        << QStringLiteral("1") + QString(400, QLatin1Char('0')) + QStringLiteral("e-390") << 1e10;
 }
 
 void tst_NumberText::value() {
