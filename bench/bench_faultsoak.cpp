@@ -26,6 +26,7 @@
 // Each silence therefore costs 5 s of real time. Faults are kept out of the last quarter hour of a long run
 // and, in the cycle, out of the last 150 s of a step, where the clock would otherwise be moved by the bench
 // across a step change that the line cannot answer.
+#include "NullCycleView.h"
 #include "ProcessUsage.h"
 #include "SimProcess.h"
 #include "TestPlatform.h"
@@ -53,17 +54,6 @@
 #include <memory>
 
 namespace {
-
-class NullView : public CycleLoggingView {
-public:
-    void SetRunControls(bool) override {}
-    void ShowStatusBars(const StatusBarPanels&) override {}
-    void AppendOutput(const QByteArray&) override {}
-    void AlertMessage(const QByteArray&) override {}
-    void SetStopCycling(bool) override {}
-    void UnloadOutput() override {}
-    void SetFocus(Control) override {}
-};
 
 // The machine's serial port with a tap on what each read hands the program.
 class TappedPort : public SerialPort {
@@ -260,7 +250,7 @@ private:
     QString folderPath;
     SimProcess sim;
     ProgramState state;
-    NullView view;
+    NullCycleView view;
     std::unique_ptr<CycleLogging> logic;
     QString dataPath;
     QString simLogPath;

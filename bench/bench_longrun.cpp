@@ -8,6 +8,7 @@
 // Each record is synced to disk, as a second of the clock passes between readings: on a disk folder the syncs
 // set the pace (minutes for 48 hours); /dev/shm measures the program alone.
 #include "FakeSerialPort.h"
+#include "NullCycleView.h"
 #include "ProcessUsage.h"
 #include "TestPlatform.h"
 
@@ -24,17 +25,6 @@
 #include <memory>
 
 namespace {
-
-class NullView : public CycleLoggingView {
-public:
-    void SetRunControls(bool) override {}
-    void ShowStatusBars(const StatusBarPanels&) override {}
-    void AppendOutput(const QByteArray&) override {}
-    void AlertMessage(const QByteArray&) override {}
-    void SetStopCycling(bool) override {}
-    void UnloadOutput() override {}
-    void SetFocus(Control) override {}
-};
 
 // The storing schedule on whole seconds: the first reading is stored whenever it comes; after it a reading is
 // stored once the run time reaches the last due time plus the interval, which then becomes the due time.
@@ -79,7 +69,7 @@ int main(int argc, char** argv) {
     QFile::remove(dataPath);
 
     ProgramState state;
-    NullView view;
+    NullCycleView view;
     CycleLogging logic(state, test.platform, view);
     logic.Load();
     logic.Link().tmrTimeOut.setInterval(200);

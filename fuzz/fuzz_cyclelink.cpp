@@ -5,6 +5,7 @@
 // whole line.
 #include "FakeSerialPort.h"
 #include "FuzzInput.h"
+#include "FuzzPlatform.h"
 #include "TestPlatform.h"
 
 #include "cycling/CycleLogging.h"
@@ -82,17 +83,11 @@ const QByteArray Prefixes[] = {">ON:", ">OFF:", ">PON:", ">ALARM:", ">STOP:", ">
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
     ProgramState state;
-    ManualClock clock;
-    ScriptedPrompter prompter;
-    FakeSerialPort* port = nullptr;
-    Platform platform;
-    platform.NewSerialPort = [&port] {
-        auto made = std::make_unique<FakeSerialPort>();
-        port = made.get();
-        return made;
-    };
-    platform.clock = &clock;
-    platform.prompter = &prompter;
+    FuzzPlatform seams;
+    ManualClock& clock = seams.clock;
+    ScriptedPrompter& prompter = seams.prompter;
+    FakeSerialPort*& port = seams.port;
+    Platform& platform = seams.platform;
     const std::uint8_t setup = input.Byte();
     platform.Locale = setup & 0x80 ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c();
 

@@ -4,6 +4,7 @@
 // the state, and with communications off the port is closed.
 #include "FakeSerialPort.h"
 #include "FuzzInput.h"
+#include "FuzzPlatform.h"
 #include "TestPlatform.h"
 
 #include "link/ChillerProtocol.h"
@@ -81,17 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzInput input(data, size);
     ProgramState state;
     state.ComPort = qint16(1 + input.Byte() % 4);
-    ManualClock clock;
-    ScriptedPrompter prompter;
-    FakeSerialPort* port = nullptr;
-    Platform platform;
-    platform.NewSerialPort = [&port] {
-        auto made = std::make_unique<FakeSerialPort>();
-        port = made.get();
-        return made;
-    };
-    platform.clock = &clock;
-    platform.prompter = &prompter;
+    FuzzPlatform seams;
+    FakeSerialPort*& port = seams.port;
+    Platform& platform = seams.platform;
 
     FuzzView view;
     VirtualPanel panel(state, platform, view);
