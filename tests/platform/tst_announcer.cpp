@@ -2,68 +2,28 @@
 // it must not cost the user (the focus, a pixel of the window).
 #include "platform/Announcer.h"
 
+#include "HeardNotifications.h"
+
 #include <QAccessible>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest>
 
-namespace {
-
-// What a screen reader hears: a widget of the notification role shown with its name. (Without a platform
-// accessibility bridge Qt sends no accessibility events, so the show events that make them are watched.)
-class Listener : public QObject {
-public:
-    struct Told {
-        QString text;
-        QWidget* widget;
-    };
-    QList<Told> told;
-    QList<QEvent::Type> focusEvents;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::FocusIn)
-            focusEvents << event->type();
-        if (event->type() == QEvent::Show && watched->isWidgetType()) {
-            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(watched);
-            if (iface && iface->role() == QAccessible::Notification)
-                told.append({iface->text(QAccessible::Name), static_cast<QWidget*>(watched)});
-        }
-        return false;
-    }
-};
-
-QStringList Texts(const QList<Listener::Told>& told) {
-    QStringList texts;
-    for (const Listener::Told& t : told)
-        texts << t.text;
-    return texts;
-}
-
-} // namespace
-
 class tst_Announcer : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void cleanup();
     void speaksWithoutTouchingTheWindow();
     void everyTextIsToldAgainThroughOneNotification();
     void aHiddenWindowTellsNothing();
     void eachWindowTellsItsOwn();
 
 private:
-    Listener listener;
+    std::unique_ptr<HeardNotifications> heard;
 };
 
 void tst_Announcer::init() {
-    listener.told.clear();
-    listener.focusEvents.clear();
-    qApp->installEventFilter(&listener);
-}
-
-void tst_Announcer::cleanup() {
-    qApp->removeEventFilter(&listener);
+    heard = std::make_unique<HeardNotifications>();
 }
 
 void tst_Announcer::speaksWithoutTouchingTheWindow() {
@@ -78,15 +38,15 @@ void tst_Announcer::speaksWithoutTouchingTheWindow() {
     second->setFocus();
     QCOMPARE(QApplication::focusWidget(), second);
     const QImage before = window.grab().toImage();
-    listener.focusEvents.clear();
+    heard->Clear();
 
     Announce(first, QStringLiteral("Alarm lamp: on"));
 
-    QCOMPARE(Texts(listener.told), QStringList{QStringLiteral("Alarm lamp: on")});
+    QCOMPARE(heard->Texts(), QStringList{QStringLiteral("Alarm lamp: on")});
     QCOMPARE(QApplication::focusWidget(), second);
-    QVERIFY(listener.focusEvents.isEmpty());
-    QVERIFY(listener.told[0].widget->focusPolicy() == Qt::NoFocus);
-    QVERIFY(listener.told[0].widget->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QCOMPARE(heard->focusChanges, 0);
+    QVERIFY(heard->told[0].widget->focusPolicy() == Qt::NoFocus);
+    QVERIFY(heard->told[0].widget->testAttribute(Qt::WA_TransparentForMouseEvents));
     QCOMPARE(window.grab().toImage(), before);
     // Tab still goes from one box to the other.
     QTest::keyClick(second, Qt::Key_Backtab);
@@ -103,7 +63,7 @@ void tst_Announcer::everyTextIsToldAgainThroughOneNotification() {
     Announce(&window, QStringLiteral("Status: Running"));
     Announce(child, QStringLiteral("Status: Stopped"));
 
-    QCOMPARE(Texts(listener.told),
+    QCOMPARE(heard->Texts(),
              (QStringList{QStringLiteral("Status: Running"), QStringLiteral("Status: Running"),
                           QStringLiteral("Status: Stopped")}));
     int notes = 0;
@@ -119,7 +79,7 @@ void tst_Announcer::aHiddenWindowTellsNothing() {
     auto* child = new QWidget(&window);
     Announce(child, QStringLiteral("Pump lamp: off"));
     Announce(nullptr, QStringLiteral("nowhere"));
-    QVERIFY(listener.told.isEmpty());
+    QVERIFY(heard->told.isEmpty());
 }
 
 void tst_Announcer::eachWindowTellsItsOwn() {
@@ -131,8 +91,8 @@ void tst_Announcer::eachWindowTellsItsOwn() {
 
     Announce(&b, QStringLiteral("ALARM: 12 LOW FLOW"));
 
-    QCOMPARE(Texts(listener.told), QStringList{QStringLiteral("ALARM: 12 LOW FLOW")});
-    QCOMPARE(listener.told[0].widget->window(), &b);
+    QCOMPARE(heard->Texts(), QStringList{QStringLiteral("ALARM: 12 LOW FLOW")});
+    QCOMPARE(heard->told[0].widget->window(), &b);
     QVERIFY(a.findChildren<QWidget*>().isEmpty());
 }
 
