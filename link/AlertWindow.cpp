@@ -1,8 +1,10 @@
 #include "link/AlertWindow.h"
 
 #include "link/frmAlert.h"
+#include "platform/Announcer.h"
 #include "platform/LogBox.h"
 #include "platform/ProgramState.h"
+#include "platform/Text8.h"
 
 #include <QEvent>
 #include <QPlainTextEdit>
@@ -30,6 +32,10 @@ void AlertWindow::AlertMessage(const QByteArray& text) {
     window->show();
     window->setWindowTitle(QStringLiteral("Alert") + PortSuffix(state.ComPort));
     Append(text);
+    // The window comes up without the keyboard focus, so a screen reader would not notice the message.
+    const QString spoken = Text8::ToDisplay(text).simplified();
+    if (!spoken.isEmpty())
+        Announce(window, spoken);
 }
 
 void AlertWindow::Unload() {

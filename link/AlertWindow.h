@@ -20,7 +20,7 @@ public:
     void Prepare();
 
     // Shows the window (loading it again, empty, if the user closed it), names the port in the caption,
-    // appends the text and puts the caret at its end.
+    // appends the text and puts the caret at its end; a screen reader is told the text.
     void AlertMessage(const QByteArray& text);
 
     // Destroys the window and its text.

@@ -2,6 +2,8 @@
 #include "link/frmAlert.h"
 #include "platform/ProgramState.h"
 
+#include "HeardNotifications.h"
+
 #include <QAccessible>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -134,27 +136,36 @@ void tst_AlertWindow::firstMessageShowsWindowBelowHeading() {
 void tst_AlertWindow::messages_data() {
     QTest::addColumn<QList<QByteArray>>("messages");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QStringList>("heard"); // what a screen reader is told, message by message
 
     QTest::newRow("each with CR LF on its own line")
-        << QList<QByteArray>{"STOP:1\r\n", "ON:\r\n"} << QStringLiteral("STOP:1\nON:\n");
+        << QList<QByteArray>{"STOP:1\r\n", "ON:\r\n"} << QStringLiteral("STOP:1\nON:\n")
+        << QStringList{QStringLiteral("STOP:1"), QStringLiteral("ON:")};
     QTest::newRow("without CR LF continued by the next")
-        << QList<QByteArray>{"PON:", "ID:7", "\r\n", "OFF:\r\n"} << QStringLiteral("PON:ID:7\nOFF:\n");
+        << QList<QByteArray>{"PON:", "ID:7", "\r\n", "OFF:\r\n"} << QStringLiteral("PON:ID:7\nOFF:\n")
+        << QStringList{QStringLiteral("PON:"), QStringLiteral("ID:7"), QStringLiteral("OFF:")};
     QTest::newRow("CR LF split over two messages is one break")
-        << QList<QByteArray>{"STOP:2\r", "\nALARM:3\r\n"} << QStringLiteral("STOP:2\nALARM:3\n");
+        << QList<QByteArray>{"STOP:2\r", "\nALARM:3\r\n"} << QStringLiteral("STOP:2\nALARM:3\n")
+        << QStringList{QStringLiteral("STOP:2"), QStringLiteral("ALARM:3")};
     QTest::newRow("lone CR and LF are breaks")
-        << QList<QByteArray>{"A\rB\nC\r\n"} << QStringLiteral("A\nB\nC\n");
+        << QList<QByteArray>{"A\rB\nC\r\n"} << QStringLiteral("A\nB\nC\n")
+        << QStringList{QStringLiteral("A B C")};
     QTest::newRow("8-bit bytes in Windows-1252")
         << QList<QByteArray>{"T=12\xBA \xA0\xE9\x80\r\n"}
         << (QStringLiteral("T=12") + QChar(0x00BA) + QLatin1Char(' ') + QChar(0x00A0) + QChar(0x00E9) +
-            QChar(0x20AC) + QLatin1Char('\n'));
+            QChar(0x20AC) + QLatin1Char('\n'))
+        << QStringList{QStringLiteral("T=12") + QChar(0x00BA) + QLatin1Char(' ') + QChar(0x00E9) +
+                       QChar(0x20AC)};
 }
 
 void tst_AlertWindow::messages() {
     QFETCH(QList<QByteArray>, messages);
     QFETCH(QString, shown);
+    QFETCH(QStringList, heard);
 
     Tool tool;
     tool.alert.Prepare();
+    HeardNotifications reader;
     QByteArray sent;
     for (const QByteArray& message : messages) {
         tool.alert.AlertMessage(message);
@@ -163,6 +174,10 @@ void tst_AlertWindow::messages() {
     QCOMPARE(tool.alert.Text(), Heading + sent);
     QCOMPARE(Shown(*tool.alert.Window()), QStringLiteral("Messages from Chiller...\n") + shown);
     QVERIFY(CaretAtEnd(*tool.alert.Window()));
+    QCOMPARE(reader.Texts(), heard);
+    for (const HeardNotifications::Told& told : reader.told)
+        QCOMPARE(told.widget->window(), tool.alert.Window());
+    QCOMPARE(reader.focusChanges, 0);
 }
 
 // The caption, and the name assistive technology reads for the window, which is the caption.
