@@ -61,6 +61,39 @@ struct Fixture {
     std::unique_ptr<MDIForm1> pad;
 };
 
+// Every object under `root`, depth first in the order a reader walks them.
+void Walk(QAccessibleInterface* root, const std::function<void(QAccessibleInterface*)>& visit) {
+    for (int i = 0; i < root->childCount(); ++i) {
+        QAccessibleInterface* child = root->child(i);
+        if (!child)
+            continue;
+        visit(child);
+        Walk(child, visit);
+    }
+}
+
+// What a reader's status bar command speaks: the on-screen texts under the status bar, in order. A label
+// reads as its name.
+QStringList Spoken(QAccessibleInterface* bar) {
+    QStringList spoken;
+    Walk(bar, [&spoken](QAccessibleInterface* item) {
+        if (item->role() == QAccessible::StaticText && !item->state().invisible &&
+            !item->text(QAccessible::Name).trimmed().isEmpty())
+            spoken << item->text(QAccessible::Name);
+    });
+    return spoken;
+}
+
+QStringList PanelTexts(const frmCycleLogging& window) {
+    QStringList texts;
+    for (const QLabel* panel : window.StatusBar1Panels)
+        texts << panel->text();
+    for (const QLabel* panel : window.StatusBar2Panels)
+        texts << panel->text();
+    texts.removeAll(QString());
+    return texts;
+}
+
 } // namespace
 
 class tst_Accessibility : public QObject {
@@ -70,6 +103,10 @@ private slots:
     void initTestCase();
     void windowRoles_data();
     void windowRoles();
+    void oneStatusBarReadsEveryPanel_data();
+    void oneStatusBarReadsEveryPanel();
+    void statusBarsLookAsBefore();
+    void statusWordChangesInOnePlace();
 };
 
 void tst_Accessibility::initTestCase() {
@@ -141,6 +178,108 @@ void tst_Accessibility::windowRoles() {
     // "Read title" speaks the window's name, which is its caption.
     QVERIFY(!shown->windowTitle().isEmpty());
     QCOMPARE(accessible->text(QAccessible::Name), shown->windowTitle());
+}
+
+void tst_Accessibility::oneStatusBarReadsEveryPanel_data() {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QByteArray>("lastData");
+    QTest::addColumn<int>("unit");
+    QTest::newRow("stopped at load") << QString() << QByteArray() << -1;
+    QTest::newRow("running, minutes")
+        << "Running" << QByteArray("+20.0 +19.9") << int(CycleSettings::TimeUnit::Min);
+    QTest::newRow("canceled, seconds")
+        << "Canceled" << QByteArray("<OFF: +20.0") << int(CycleSettings::TimeUnit::Sec);
+    QTest::newRow("monitoring, hours")
+        << "Monitoring" << QByteArray("+21.5") << int(CycleSettings::TimeUnit::Hr);
+}
+
+void tst_Accessibility::oneStatusBarReadsEveryPanel() {
+    QFETCH(QString, status);
+    QFETCH(QByteArray, lastData);
+    QFETCH(int, unit);
+
+    Fixture f;
+    frmCycleLogging* window = f.OpenCycling();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (unit >= 0) {
+        window->Settings().SetUnit(CycleSettings::TimeUnit(unit));
+        CycleRunState& run = window->Logic().Run();
+        run.CurrentStep = 3;
+        run.StepMinutes = 1.5f;
+        run.RunMinutes = 250.25f;
+        run.StatusText = status;
+        run.LastDataText = lastData;
+        window->UpdateStatusBars();
+    }
+
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
+    QVERIFY(root);
+    QList<QAccessibleInterface*> bars;
+    Walk(root, [&bars](QAccessibleInterface* item) {
+        if (item->role() == QAccessible::StatusBar)
+            bars << item;
+    });
+    // A reader's status bar command reads the first status bar it finds, so all the panels are under one.
+    QCOMPARE(bars.size(), 1);
+    QAccessibleInterface* bar = bars.first();
+    QVERIFY(!bar->state().invisible);
+    QVERIFY(!bar->text(QAccessible::Name).isEmpty());
+    QCOMPARE(Spoken(bar), PanelTexts(*window));
+    if (unit >= 0) {
+        QVERIFY(Spoken(bar).contains(status));
+        QVERIFY(Spoken(bar).contains(QString::fromLatin1(lastData)));
+    } else {
+        QVERIFY(Spoken(bar).contains(QStringLiteral("Stopped")));
+    }
+    // The two bars inside keep their names, for a reader that walks the window.
+    QStringList groups;
+    for (int i = 0; i < bar->childCount(); ++i)
+        if (bar->child(i)->role() == QAccessible::Grouping)
+            groups << bar->child(i)->text(QAccessible::Name);
+    QCOMPARE(groups, (QStringList{QStringLiteral("Run progress"), QStringLiteral("Run status")}));
+}
+
+void tst_Accessibility::statusBarsLookAsBefore() {
+    Fixture f;
+    frmCycleLogging* window = f.OpenCycling();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QWidget* bars = window->StatusBars;
+    // The container holds exactly the two bars, one above the other, at the window's bottom, and paints
+    // nothing of its own.
+    QCOMPARE(bars->parentWidget(), window);
+    QCOMPARE(window->StatusBar1->parentWidget(), bars);
+    QCOMPARE(window->StatusBar2->parentWidget(), bars);
+    QCOMPARE(bars->rect(), window->StatusBar1->geometry().united(window->StatusBar2->geometry()));
+    QVERIFY(!bars->autoFillBackground());
+    QCOMPARE(bars->contentsMargins(), QMargins());
+    QCOMPARE(window->StatusBar1->mapTo(window, QPoint(0, window->StatusBar1->height())),
+             window->StatusBar2->mapTo(window, QPoint(0, 0)));
+    QCOMPARE(window->StatusBar2->mapTo(window, QPoint(0, window->StatusBar2->height())),
+             QPoint(0, window->height()));
+    QCOMPARE(window->StatusBar1->width(), window->width());
+    QCOMPARE(window->StatusBar2->width(), window->width());
+}
+
+void tst_Accessibility::statusWordChangesInOnePlace() {
+    Fixture f;
+    frmCycleLogging* window = f.OpenCycling();
+    QVERIFY(window);
+    QSignalSpy changes(window, &frmCycleLogging::StatusWordChanged);
+    CycleRunState& run = window->Logic().Run();
+    for (const char* word :
+         {"Running", "Running", "Running", "Canceled", "Canceled", "Stopped", "Monitoring"}) {
+        run.StatusText = QLatin1String(word);
+        window->UpdateStatusBars();
+    }
+    QStringList words;
+    for (const QList<QVariant>& change : changes)
+        words << change.at(0).toString();
+    // Each change once, however often the clock redraws the bars.
+    QCOMPARE(words, (QStringList{QStringLiteral("Running"), QStringLiteral("Canceled"),
+                                 QStringLiteral("Stopped"), QStringLiteral("Monitoring")}));
+    QCOMPARE(window->StatusBar2Panels[1]->text(), QStringLiteral("Monitoring"));
 }
 
 QTEST_MAIN(tst_Accessibility)
