@@ -8,6 +8,7 @@
 #include "platform/AccessibleRoles.h"
 #include "platform/ButtonFace.h"
 #include "platform/CheckValue.h"
+#include "platform/OptionGroup.h"
 #include "platform/ProgramState.h"
 #include "platform/SvgPicture.h"
 #include "platform/ToolHost.h"
@@ -105,6 +106,7 @@ frmCycleLogging::frmCycleLogging(ToolHost& host)
     txtTimeInput->setAccessibleName(QStringLiteral("Monitor for (hours)"));
     txtFilename->setAccessibleName(QStringLiteral("Data file name"));
     txtTemplateName->setAccessibleName(QStringLiteral("Template name"));
+    TabEntersOnSelected({optTE1, optTE2, optTE3, optTE4, optTE4a});
     Label2->setBuddy(txtIntervalInput);
     Label3->setBuddy(txtTimeInput);
     // Hidden separators keep their room, so the steps do not move when monitor mode hides them.

@@ -1,6 +1,7 @@
 #include "cycling/frmTemperatures.h"
 
 #include "platform/CheckValue.h"
+#include "platform/OptionGroup.h"
 #include "platform/Twips.h"
 
 #include <QCheckBox>
@@ -152,6 +153,7 @@ frmTemperatures::frmTemperatures(CycleSettings& cycleSettings, QWidget* owner)
     OptHr = addOption("OptHr", QStringLiteral("Hr"), 0);
     OptMin = addOption("OptMin", QStringLiteral("Min"), 1);
     OptSec = addOption("OptSec", QStringLiteral("Sec"), 2);
+    TabEntersOnSelected({OptHr, OptMin, OptSec});
 
     cmdFillDown = new QToolButton(timePanel);
     cmdFillDown->setObjectName(QStringLiteral("cmdFillDown"));

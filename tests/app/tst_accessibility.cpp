@@ -42,6 +42,36 @@ void QuietRaise(QtMsgType type, const QMessageLogContext& context, const QString
         DefaultHandler(type, context, message);
 }
 
+// The focus events assistive technology is sent, each as the name and role of the object that took the focus.
+struct FocusEvents {
+    struct Seen {
+        QObject* object;
+        QString name;
+        QAccessible::Role role;
+    };
+
+    FocusEvents() {
+        Current = this;
+        previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            if (event->type() != QAccessible::Focus || !Current)
+                return;
+            QAccessibleInterface* target = event->accessibleInterface();
+            Current->seen.append({event->object(), target ? target->text(QAccessible::Name) : QString(),
+                                  target ? target->role() : QAccessible::NoRole});
+        });
+    }
+    ~FocusEvents() {
+        QAccessible::installUpdateHandler(previous);
+        Current = nullptr;
+    }
+    FocusEvents(const FocusEvents&) = delete;
+    FocusEvents& operator=(const FocusEvents&) = delete;
+
+    static inline FocusEvents* Current = nullptr;
+    QAccessible::UpdateHandler previous = nullptr;
+    QList<Seen> seen;
+};
+
 // The launch pad with both tools.
 struct Fixture {
     Fixture() {
@@ -107,6 +137,8 @@ private slots:
     void oneStatusBarReadsEveryPanel();
     void statusBarsLookAsBefore();
     void statusWordChangesInOnePlace();
+    void tabEntersOptionGroupOnCheckedButton_data();
+    void tabEntersOptionGroupOnCheckedButton();
 };
 
 void tst_Accessibility::initTestCase() {
@@ -280,6 +312,104 @@ void tst_Accessibility::statusWordChangesInOnePlace() {
     QCOMPARE(words, (QStringList{QStringLiteral("Running"), QStringLiteral("Canceled"),
                                  QStringLiteral("Stopped"), QStringLiteral("Monitoring")}));
     QCOMPARE(window->StatusBar2Panels[1]->text(), QStringLiteral("Monitoring"));
+}
+
+void tst_Accessibility::tabEntersOptionGroupOnCheckedButton_data() {
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("checked");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("arrowDown");
+    QTest::newRow("format, TE4a") << "Frame5"
+                                  << "chkMonitorMode"
+                                  << "optTE4a" << false << "optTE4a"
+                                  << "optTE4a";
+    QTest::newRow("format, TE2") << "Frame5"
+                                 << "chkMonitorMode"
+                                 << "optTE2" << false << "optTE2"
+                                 << "optTE4";
+    QTest::newRow("format, TE1, Shift+Tab") << "Frame5"
+                                            << "chkShowOutput"
+                                            << "optTE1" << true << "optTE1"
+                                            << "optTE2";
+    // TE3 is never offered: a template's TE3 leaves the group entered on its first button, as before.
+    QTest::newRow("format, TE3 from a template") << "Frame5"
+                                                 << "chkMonitorMode"
+                                                 << "optTE3" << false << "optTE1"
+                                                 << "optTE3";
+    QTest::newRow("units, Sec") << "FraTimeUnits"
+                                << "txtTimeInput5"
+                                << "OptSec" << false << "OptSec"
+                                << "OptSec";
+    QTest::newRow("units, Hr") << "FraTimeUnits"
+                               << "txtTimeInput5"
+                               << "OptHr" << false << "OptHr"
+                               << "OptMin";
+    QTest::newRow("units, Min, Shift+Tab") << "FraTimeUnits"
+                                           << "cmdFillDown"
+                                           << "OptMin" << true << "OptMin"
+                                           << "OptSec";
+}
+
+void tst_Accessibility::tabEntersOptionGroupOnCheckedButton() {
+    QFETCH(QString, group);
+    QFETCH(QString, before);
+    QFETCH(QString, checked);
+    QFETCH(bool, backwards);
+    QFETCH(QString, entered);
+    QFETCH(QString, arrowDown);
+
+    Fixture f;
+    frmCycleLogging* cycling = f.OpenCycling();
+    QVERIFY(cycling);
+    const bool format = group == QLatin1String("Frame5");
+    // The format group lies in the Cycle/Logging window, the unit group on the matrix's time tab.
+    QWidget* window = format ? static_cast<QWidget*>(cycling) : &cycling->Temperatures();
+    window->findChild<QRadioButton*>(checked)->setChecked(true);
+
+    QString focused, announced, afterArrow;
+    int announcements = -1;
+    const auto step = [&] {
+        if (!format)
+            cycling->Temperatures().tbsOptions->setCurrentIndex(3);
+        auto* start = window->findChild<QWidget*>(before);
+        start->setFocus(Qt::OtherFocusReason);
+        if (QApplication::focusWidget() != start)
+            return;
+        FocusEvents events;
+        QTest::keyClick(start, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        announcements = 0;
+        for (const FocusEvents::Seen& seen : events.seen)
+            if (seen.role == QAccessible::RadioButton) {
+                ++announcements;
+                announced = seen.object->objectName();
+            }
+        // The arrows still move the selection within the group.
+        if (QWidget* button = QApplication::focusWidget())
+            QTest::keyClick(button, Qt::Key_Down);
+        for (QRadioButton* option : window->findChild<QWidget*>(group)->findChildren<QRadioButton*>())
+            if (option->isChecked())
+                afterArrow = option->objectName();
+    };
+    if (format) {
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        step();
+    } else {
+        QTimer::singleShot(0, window, [&] {
+            if (QTest::qWaitForWindowActive(window))
+                step();
+            cycling->Temperatures().cmdOK->click();
+        });
+        cycling->Temperatures().Open();
+    }
+
+    QCOMPARE(focused, entered);
+    QCOMPARE(announced, entered);
+    QCOMPARE(announcements, 1);
+    QCOMPARE(afterArrow, arrowDown);
 }
 
 QTEST_MAIN(tst_Accessibility)
