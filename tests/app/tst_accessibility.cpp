@@ -139,6 +139,7 @@ private slots:
     void statusWordChangesInOnePlace();
     void tabEntersOptionGroupOnCheckedButton_data();
     void tabEntersOptionGroupOnCheckedButton();
+    void aboutNotesBoxIsNamed();
 };
 
 void tst_Accessibility::initTestCase() {
@@ -410,6 +411,21 @@ void tst_Accessibility::tabEntersOptionGroupOnCheckedButton() {
     QCOMPARE(announced, entered);
     QCOMPARE(announcements, 1);
     QCOMPARE(afterArrow, arrowDown);
+}
+
+void tst_Accessibility::aboutNotesBoxIsNamed() {
+    frmAbout about(nullptr);
+    about.SetNotes("\r\n*** PRESS THE F1 KEY TO VIEW THE USERS MANUAL ***\r\n");
+    auto* notes = about.findChild<QPlainTextEdit*>(QStringLiteral("Text1"));
+    QVERIFY(notes);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(notes);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Version notes"));
+    // The name leaves the notes themselves to the box's text.
+    QVERIFY(accessible->textInterface());
+    QVERIFY(accessible->textInterface()
+                ->text(0, accessible->textInterface()->characterCount())
+                .contains(QStringLiteral("PRESS THE F1 KEY")));
 }
 
 QTEST_MAIN(tst_Accessibility)
