@@ -140,6 +140,8 @@ private slots:
     void tabEntersOptionGroupOnCheckedButton_data();
     void tabEntersOptionGroupOnCheckedButton();
     void aboutNotesBoxIsNamed();
+    void ctrlTabLandsOnTheSelectedTab_data();
+    void ctrlTabLandsOnTheSelectedTab();
 };
 
 void tst_Accessibility::initTestCase() {
@@ -426,6 +428,56 @@ void tst_Accessibility::aboutNotesBoxIsNamed() {
     QVERIFY(accessible->textInterface()
                 ->text(0, accessible->textInterface()->characterCount())
                 .contains(QStringLiteral("PRESS THE F1 KEY")));
+}
+
+void tst_Accessibility::ctrlTabLandsOnTheSelectedTab_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("from a temperature box") << "txtTempInput2_0" << 0 << 1;
+    QTest::newRow("from Enable Channel 3") << "chkEnableChannel_2" << 2 << 3;
+    QTest::newRow("from a time box") << "txtTimeInput1" << 3 << 0;
+    QTest::newRow("from the unit buttons") << "OptMin" << 3 << 0;
+    QTest::newRow("from OK") << "cmdOK" << 1 << 2;
+    QTest::newRow("from the tabs") << "tbsOptions" << 2 << 3;
+}
+
+void tst_Accessibility::ctrlTabLandsOnTheSelectedTab() {
+    QFETCH(QString, from);
+    QFETCH(int, tab);
+    QFETCH(int, selected);
+
+    CycleSettings settings;
+    frmTemperatures window(settings, nullptr);
+    window.tbsOptions->setCurrentIndex(tab);
+    QString focused, lastAnnounced;
+    QAccessible::Role lastRole = QAccessible::NoRole;
+    int currentTab = -1;
+    QTimer::singleShot(0, &window, [&] {
+        if (QTest::qWaitForWindowActive(&window)) {
+            auto* start = window.findChild<QWidget*>(from);
+            start->setFocus(Qt::OtherFocusReason);
+            if (QApplication::focusWidget() == start) {
+                FocusEvents events;
+                QTest::keyClick(start, Qt::Key_Tab, Qt::ControlModifier);
+                currentTab = window.tbsOptions->currentIndex();
+                focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+                if (!events.seen.isEmpty()) {
+                    lastAnnounced = events.seen.last().name;
+                    lastRole = events.seen.last().role;
+                }
+            }
+        }
+        window.cmdOK->click();
+    });
+    window.Open();
+
+    QCOMPARE(currentTab, selected);
+    // The keyboard lands on the tab strip, and a reader hears the newly selected tab, as with Ctrl+Tab in any
+    // tabbed dialog.
+    QCOMPARE(focused, QStringLiteral("tbsOptions"));
+    QCOMPARE(lastRole, QAccessible::PageTab);
+    QCOMPARE(lastAnnounced, window.tbsOptions->tabText(selected));
 }
 
 QTEST_MAIN(tst_Accessibility)
