@@ -5,8 +5,10 @@
 #include "cycling/OutputWindow.h"
 #include "cycling/frmTemperatures.h"
 #include "link/AlertWindow.h"
+#include "platform/AccessibleRoles.h"
 #include "platform/ButtonFace.h"
 #include "platform/CheckValue.h"
+#include "platform/OptionGroup.h"
 #include "platform/ProgramState.h"
 #include "platform/SvgPicture.h"
 #include "platform/ToolHost.h"
@@ -35,12 +37,12 @@ constexpr double LogoAspect = 300.0 / 88.0;
 struct StatusPanel {
     const char* text;
     const char* toolTip;
-    const char* accessibleName;
+    const char* meaning;
     bool stretch;
 };
 
-// What each panel shows when the window opens; the panels with a name show values and are read out under that
-// name.
+// What each panel shows when the window opens. A screen reader reads each panel as its text, so a value is
+// heard after its caption ("Status: Running"); a value panel describes what it holds.
 const StatusPanel StatusBar1Start[6] = {
     {"At temperature step #", nullptr, nullptr, false},
     {"", "Current temperature step.", "Current temperature step", false},
@@ -96,6 +98,7 @@ frmCycleLogging::frmCycleLogging(ToolHost& host)
     cmdStop = ui.cmdStop;
     cmdChart = ui.cmdChart;
     cmdExit = ui.cmdExit;
+    StatusBars = ui.StatusBars;
     StatusBar1 = ui.StatusBar1;
     StatusBar2 = ui.StatusBar2;
 
@@ -103,6 +106,7 @@ frmCycleLogging::frmCycleLogging(ToolHost& host)
     txtTimeInput->setAccessibleName(QStringLiteral("Monitor for (hours)"));
     txtFilename->setAccessibleName(QStringLiteral("Data file name"));
     txtTemplateName->setAccessibleName(QStringLiteral("Template name"));
+    TabEntersOnSelected({optTE1, optTE2, optTE3, optTE4, optTE4a});
     Label2->setBuddy(txtIntervalInput);
     Label3->setBuddy(txtTimeInput);
     // Hidden separators keep their room, so the steps do not move when monitor mode hides them.
@@ -206,8 +210,12 @@ frmCycleLogging::frmCycleLogging(ToolHost& host)
 frmCycleLogging::~frmCycleLogging() = default;
 
 void frmCycleLogging::BuildStatusBars() {
+    SetAccessibleRole(StatusBars, QAccessible::StatusBar);
+    // Read out as "Run status bar", then its panels.
+    StatusBars->setAccessibleName(QStringLiteral("Run"));
     const auto build = [](QFrame* bar, const StatusPanel* start, QLabel** panels, int count,
                           const QString& name) {
+        SetAccessibleRole(bar, QAccessible::Grouping);
         bar->setAccessibleName(name);
         auto* row = new QHBoxLayout(bar);
         row->setContentsMargins(2, 2, 2, 2);
@@ -222,10 +230,8 @@ void frmCycleLogging::BuildStatusBars() {
             panel->setText(QLatin1String(start[p].text));
             if (start[p].toolTip)
                 panel->setToolTip(QLatin1String(start[p].toolTip));
-            if (start[p].accessibleName) {
-                panel->setAccessibleName(QLatin1String(start[p].accessibleName));
-                panel->setAccessibleDescription(panel->text());
-            }
+            if (start[p].meaning)
+                panel->setAccessibleDescription(QLatin1String(start[p].meaning));
             row->addWidget(panel, start[p].stretch ? 1 : 0);
             panels[p] = panel;
         }
@@ -356,16 +362,23 @@ void frmCycleLogging::SetRunControls(bool active) {
 }
 
 void frmCycleLogging::ShowStatusBars(const StatusBarPanels& panels) {
-    const auto show = [](QLabel* panel, const QString& text) {
-        panel->setText(text);
-        // Assistive technology reads a value panel by its name, and its value here.
-        if (!panel->accessibleName().isEmpty())
-            panel->setAccessibleDescription(text);
-    };
     for (int p = 0; p < 6; ++p)
-        show(StatusBar1Panels[p], panels.StatusBar1[p]);
-    for (int p = 0; p < 4; ++p)
-        show(StatusBar2Panels[p], panels.StatusBar2[p]);
+        StatusBar1Panels[p]->setText(panels.StatusBar1[p]);
+    for (int p = 0; p < 4; ++p) {
+        if (p == 1)
+            ShowStatusWord(panels.StatusBar2[p]);
+        else
+            StatusBar2Panels[p]->setText(panels.StatusBar2[p]);
+    }
+}
+
+void frmCycleLogging::ShowStatusWord(const QString& word) {
+    if (StatusBar2Panels[1]->text() == word)
+        return;
+    StatusBar2Panels[1]->setText(word);
+    // Every change of the run's status (Stopped, Running, Canceled, Monitoring) passes here once, not at
+    // each redraw of the bars: the place to tell a screen reader user of it.
+    emit StatusWordChanged(word);
 }
 
 void frmCycleLogging::UpdateStatusBars() {

@@ -79,11 +79,17 @@ public:
     QPushButton* cmdChart;
     QPushButton* cmdExit;
     QFrame* Image1;
+    // Holds both bars, so that a screen reader's status bar command reads every panel.
+    QWidget* StatusBars;
     QFrame* StatusBar1;
     QFrame* StatusBar2;
     // The panels; element 0 is panel 1.
     std::array<QLabel*, 6> StatusBar1Panels;
     std::array<QLabel*, 4> StatusBar2Panels;
+
+signals:
+    // The run's status word (Stopped, Running, Canceled, Monitoring) has changed on the status bar.
+    void StatusWordChanged(const QString& word);
 
 protected:
     void ReleaseLink() override;
@@ -97,6 +103,7 @@ private:
     void OnCheckChanged(CycleSettings::CheckField field, int index, int value);
     void OnTextChanged(CycleSettings::TextField field, int index, int channel, const QString& text);
     void BuildStatusBars();
+    void ShowStatusWord(const QString& word);
 
     void chkMonitorMode_Click();
     void cmdSetTemperatures_Click();

@@ -1,5 +1,6 @@
 #include "cycling/frmOutput.h"
 
+#include "platform/AccessibleRoles.h"
 #include "platform/ButtonFace.h"
 #include "platform/LogBox.h"
 #include "platform/SvgPicture.h"
@@ -40,6 +41,8 @@ frmOutput::frmOutput(QWidget* owner)
     // A dialog-type window, modeless: X11 window managers keep only those in front of their owner.
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    // Read by a screen reader as a window with its title, not as a nameless client area.
+    SetAccessibleRole(this, QAccessible::Window);
     setObjectName(QStringLiteral("frmOutput"));
     setWindowTitle(QStringLiteral("Output"));
     setAccessibleName(QStringLiteral("Output"));

@@ -1,6 +1,7 @@
 #include "cycling/frmTemperatures.h"
 
 #include "platform/CheckValue.h"
+#include "platform/OptionGroup.h"
 #include "platform/Twips.h"
 
 #include <QCheckBox>
@@ -152,6 +153,7 @@ frmTemperatures::frmTemperatures(CycleSettings& cycleSettings, QWidget* owner)
     OptHr = addOption("OptHr", QStringLiteral("Hr"), 0);
     OptMin = addOption("OptMin", QStringLiteral("Min"), 1);
     OptSec = addOption("OptSec", QStringLiteral("Sec"), 2);
+    TabEntersOnSelected({OptHr, OptMin, OptSec});
 
     cmdFillDown = new QToolButton(timePanel);
     cmdFillDown->setObjectName(QStringLiteral("cmdFillDown"));
@@ -297,6 +299,9 @@ bool frmTemperatures::eventFilter(QObject* watched, QEvent* event) {
         key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     const bool tabKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
     if (tabKey && modifiers == Qt::ControlModifier && key->key() == Qt::Key_Tab) {
+        // The keyboard goes to the tab strip first: the panel put out of view then holds no focus to pass on
+        // to OK, and a screen reader hears the newly selected tab, as in any tabbed dialog.
+        tbsOptions->setFocus(Qt::ShortcutFocusReason);
         const int selectedTab = tbsOptions->currentIndex() + 1;
         tbsOptions->setCurrentIndex(selectedTab == tbsOptions->count() ? 0 : selectedTab);
         return true;

@@ -1,5 +1,6 @@
 #include "link/frmAlert.h"
 
+#include "platform/AccessibleRoles.h"
 #include "platform/LogBox.h"
 
 #include <QEvent>
@@ -16,6 +17,8 @@ frmAlert::frmAlert(QWidget* owner)
     // A dialog-type window, modeless: X11 window managers keep only those in front of their owner.
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+    // A screen reader presents the chiller's messages as an alert, under the window's title.
+    SetAccessibleRole(this, QAccessible::AlertMessage);
     setObjectName(QStringLiteral("frmAlert"));
     setWindowTitle(QStringLiteral("Alert"));
     setAccessibleName(QStringLiteral("Alert"));

@@ -1,5 +1,6 @@
 #include "platform/ToolWindow.h"
 
+#include "platform/AccessibleRoles.h"
 #include "platform/ReplyWait.h"
 #include "platform/ToolHost.h"
 
@@ -7,7 +8,10 @@
 
 // X11 window managers are told the owner only of a dialog-type window, so a tool is one (modeless still).
 ToolWindow::ToolWindow(ToolHost& host, Qt::WindowFlags flags)
-    : QWidget(host.HostWindow(), (flags & ~Qt::WindowType_Mask) | Qt::Dialog), toolHost(host) {}
+    : QWidget(host.HostWindow(), (flags & ~Qt::WindowType_Mask) | Qt::Dialog), toolHost(host) {
+    // A screen reader reads the title and finds the status bar only in a window that says it is one.
+    SetAccessibleRole(this, QAccessible::Window);
+}
 
 void ToolWindow::Exit() {
     if (exiting)

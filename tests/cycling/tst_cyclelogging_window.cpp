@@ -241,9 +241,12 @@ void tst_CycleLoggingWindow::loadCaptionAndCompanions() {
     QVERIFY(!window->Output().Window());
 
     // The status bars: StatusBar1 above StatusBar2, at the bottom, with the texts they open with.
-    QVERIFY(window->StatusBar1->geometry().bottom() < window->StatusBar2->geometry().top());
-    QCOMPARE(window->StatusBar2->geometry().bottom(), window->height() - 1);
-    QVERIFY(window->cmdExit->geometry().bottom() < window->StatusBar1->geometry().top());
+    const auto inWindow = [window](const QWidget* control) {
+        return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
+    };
+    QVERIFY(inWindow(window->StatusBar1).bottom() < inWindow(window->StatusBar2).top());
+    QCOMPARE(inWindow(window->StatusBar2).bottom(), window->height() - 1);
+    QVERIFY(inWindow(window->cmdExit).bottom() < inWindow(window->StatusBar1).top());
     QCOMPARE(window->StatusBar2Panels[1]->text(), QStringLiteral("Stopped"));
     QCOMPARE(window->StatusBar1Panels[2]->text(), QStringLiteral("     Minutes remaining at this step:"));
 }
@@ -286,13 +289,13 @@ void tst_CycleLoggingWindow::textsAndNames_data() {
                                    << "accessibleName"
                                    << "Template name";
     QTest::newRow("step panel") << "StatusBar1_Panel2"
-                                << "accessibleName"
+                                << "accessibleDescription"
                                 << "Current temperature step";
     QTest::newRow("step panel tooltip") << "StatusBar1_Panel2"
                                         << "toolTip"
                                         << "Current temperature step.";
     QTest::newRow("remaining panel") << "StatusBar1_Panel4"
-                                     << "accessibleName"
+                                     << "accessibleDescription"
                                      << "Time remaining at current temperature step";
     QTest::newRow("total panel") << "StatusBar1_Panel6"
                                  << "toolTip"
@@ -304,7 +307,7 @@ void tst_CycleLoggingWindow::textsAndNames_data() {
                                   << "text"
                                   << "    Data : ";
     QTest::newRow("data panel") << "StatusBar2_Panel4"
-                                << "accessibleName"
+                                << "accessibleDescription"
                                 << "Last data";
 }
 
@@ -552,22 +555,23 @@ void tst_CycleLoggingWindow::statusBarsShowTexts() {
                           QStringLiteral("Status:"), QStringLiteral("Running"), QStringLiteral("    Data : "),
                           QStringLiteral("<OFF: +20.0\u00B0")}));
 
-    // Assistive technology reads each value panel by its name, with the value shown.
+    // Assistive technology reads each value panel as the value shown, after its caption panel, and is told
+    // what the value is.
     const struct {
         QLabel* panel;
-        const char* name;
         QString value;
+        const char* meaning;
     } read[] = {
-        {window->StatusBar1Panels[1], "Current temperature step", QStringLiteral("2")},
-        {window->StatusBar1Panels[3], "Time remaining at current temperature step", QStringLiteral("90, ")},
-        {window->StatusBar1Panels[5], "Total run time", QStringLiteral("120, ")},
-        {window->StatusBar2Panels[1], "Status", QStringLiteral("Running")},
-        {window->StatusBar2Panels[3], "Last data", QStringLiteral("<OFF: +20.0\u00B0")}};
+        {window->StatusBar1Panels[1], QStringLiteral("2"), "Current temperature step"},
+        {window->StatusBar1Panels[3], QStringLiteral("90, "), "Time remaining at current temperature step"},
+        {window->StatusBar1Panels[5], QStringLiteral("120, "), "Total run time"},
+        {window->StatusBar2Panels[1], QStringLiteral("Running"), "Status"},
+        {window->StatusBar2Panels[3], QStringLiteral("<OFF: +20.0\u00B0"), "Last data"}};
     for (const auto& r : read) {
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(r.panel);
         QVERIFY(accessible);
-        QCOMPARE(accessible->text(QAccessible::Name), QLatin1String(r.name));
-        QCOMPARE(accessible->text(QAccessible::Description), r.value);
+        QCOMPARE(accessible->text(QAccessible::Name), r.value);
+        QCOMPARE(accessible->text(QAccessible::Description), QLatin1String(r.meaning));
     }
 }
 
