@@ -6,6 +6,7 @@
 #include "cycling/frmTemperatures.h"
 #include "link/AlertWindow.h"
 #include "platform/AccessibleRoles.h"
+#include "platform/Announcer.h"
 #include "platform/ButtonFace.h"
 #include "platform/CheckValue.h"
 #include "platform/OptionGroup.h"
@@ -377,8 +378,8 @@ void frmCycleLogging::ShowStatusWord(const QString& word) {
         return;
     StatusBar2Panels[1]->setText(word);
     // Every change of the run's status (Stopped, Running, Canceled, Monitoring) passes here once, not at
-    // each redraw of the bars: the place to tell a screen reader user of it.
-    emit StatusWordChanged(word);
+    // each redraw of the bars; it comes without the user's doing, so a screen reader is told.
+    Announce(this, QStringLiteral("Status: ") + word);
 }
 
 void frmCycleLogging::UpdateStatusBars() {

@@ -87,10 +87,6 @@ public:
     std::array<QLabel*, 6> StatusBar1Panels;
     std::array<QLabel*, 4> StatusBar2Panels;
 
-signals:
-    // The run's status word (Stopped, Running, Canceled, Monitoring) has changed on the status bar.
-    void StatusWordChanged(const QString& word);
-
 protected:
     void ReleaseLink() override;
     void UnloadCompanions() override;

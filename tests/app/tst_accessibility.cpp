@@ -1,4 +1,5 @@
 // What a screen reader finds in the program's windows, and what it hears as the keyboard moves through them.
+#include "HeardNotifications.h"
 #include "TestPlatform.h"
 
 #include "app/MDIForm1.h"
@@ -136,7 +137,7 @@ private slots:
     void oneStatusBarReadsEveryPanel_data();
     void oneStatusBarReadsEveryPanel();
     void statusBarsLookAsBefore();
-    void statusWordChangesInOnePlace();
+    void statusWordChangesAreTold();
     void tabEntersOptionGroupOnCheckedButton_data();
     void tabEntersOptionGroupOnCheckedButton();
     void aboutNotesBoxIsNamed();
@@ -297,23 +298,22 @@ void tst_Accessibility::statusBarsLookAsBefore() {
     QCOMPARE(window->StatusBar2->width(), window->width());
 }
 
-void tst_Accessibility::statusWordChangesInOnePlace() {
+void tst_Accessibility::statusWordChangesAreTold() {
     Fixture f;
     frmCycleLogging* window = f.OpenCycling();
     QVERIFY(window);
-    QSignalSpy changes(window, &frmCycleLogging::StatusWordChanged);
+    HeardNotifications reader;
     CycleRunState& run = window->Logic().Run();
     for (const char* word :
          {"Running", "Running", "Running", "Canceled", "Canceled", "Stopped", "Monitoring"}) {
         run.StatusText = QLatin1String(word);
         window->UpdateStatusBars();
     }
-    QStringList words;
-    for (const QList<QVariant>& change : changes)
-        words << change.at(0).toString();
-    // Each change once, however often the clock redraws the bars.
-    QCOMPARE(words, (QStringList{QStringLiteral("Running"), QStringLiteral("Canceled"),
-                                 QStringLiteral("Stopped"), QStringLiteral("Monitoring")}));
+    // Each change told once, however often the clock redraws the bars, and the focus left where it was.
+    QCOMPARE(reader.Texts(),
+             (QStringList{QStringLiteral("Status: Running"), QStringLiteral("Status: Canceled"),
+                          QStringLiteral("Status: Stopped"), QStringLiteral("Status: Monitoring")}));
+    QCOMPARE(reader.focusChanges, 0);
     QCOMPARE(window->StatusBar2Panels[1]->text(), QStringLiteral("Monitoring"));
 }
 
