@@ -120,7 +120,11 @@ private slots:
         QCOMPARE(w.lblKeyPad[6]->accessibleName(), QStringLiteral("ENTER (key G)"));
         QCOMPARE(w.lblKeyPad[6]->toolTip(), QStringLiteral("G: ENTER"));
         QCOMPARE(w.lblKeyPad[25]->accessibleName(), QStringLiteral("ALARM RESET (key Z)"));
-        QCOMPARE(w.lblKeyPad[0]->focusPolicy(), Qt::NoFocus);
+        // A click never takes the focus; Tab reaches the keypad at its first key.
+        for (const QAbstractButton* key : w.lblKeyPad)
+            QVERIFY(!(key->focusPolicy() & Qt::ClickFocus));
+        QCOMPARE(w.lblKeyPad[0]->focusPolicy(), Qt::TabFocus);
+        QCOMPARE(w.lblKeyPad[1]->focusPolicy(), Qt::NoFocus);
 
         // No close box and no way round Exit; the Alert window waits hidden with its heading.
         QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
