@@ -126,6 +126,13 @@ QList<QRect> KeyAreas() {
     return areas;
 }
 
+// A lamp's accessible name carries its state, so that a screen reader says it with the lamp.
+QString LampName(VirtualPanelView::Lamp lamp, bool on) {
+    static const char* const names[] = {"Power lamp", "Compressor lamp", "Pump lamp", "Alarm lamp"};
+    return QStringLiteral("%1: %2").arg(QLatin1String(names[int(lamp)]),
+                                        on ? QStringLiteral("on") : QStringLiteral("off"));
+}
+
 QColor Colour(quint32 rgb) {
     return QColor::fromRgb(QRgb(rgb));
 }
@@ -170,10 +177,10 @@ frmVirtualPanel::frmVirtualPanel(ToolHost& host)
         txtDisplay[line] = box;
     }
 
-    lblPowerLed = MakeLamp("lblPowerLed", QStringLiteral("Power lamp"), 8025, 720);
-    lblCompressorLed = MakeLamp("lblCompressorLed", QStringLiteral("Compressor lamp"), 8040, 2085);
-    lblPumpLed = MakeLamp("lblPumpLed", QStringLiteral("Pump lamp"), 8040, 2790);
-    lblAlarmLed = MakeLamp("lblAlarmLed", QStringLiteral("Alarm lamp"), 8040, 3480);
+    lblPowerLed = MakeLamp("lblPowerLed", Lamp::Power, 8025, 720);
+    lblCompressorLed = MakeLamp("lblCompressorLed", Lamp::Compressor, 8040, 2085);
+    lblPumpLed = MakeLamp("lblPumpLed", Lamp::Pump, 8040, 2790);
+    lblAlarmLed = MakeLamp("lblAlarmLed", Lamp::Alarm, 8040, 3480);
 
     for (int index = 0; index < 26; ++index) {
         const KeyPlace& place = Keys[index];
@@ -235,10 +242,10 @@ frmVirtualPanel::frmVirtualPanel(ToolHost& host)
 
 frmVirtualPanel::~frmVirtualPanel() = default;
 
-QLabel* frmVirtualPanel::MakeLamp(const char* name, const QString& accessibleName, int left, int top) {
+QLabel* frmVirtualPanel::MakeLamp(const char* name, Lamp which, int left, int top) {
     QLabel* lamp = new QLabel(this);
     lamp->setObjectName(QLatin1String(name));
-    lamp->setAccessibleName(accessibleName);
+    lamp->setAccessibleName(LampName(which, false));
     lamp->setAutoFillBackground(true);
     lamp->setGeometry(PxX(left), PxY(top), PxX(255), PxY(135));
     return lamp;
@@ -268,13 +275,24 @@ void frmVirtualPanel::SetDisplayColour(int line, quint32 rgb) {
     SetBackground(txtDisplay[line], QPalette::Base, rgb);
 }
 
-void frmVirtualPanel::SetLampColour(Lamp lamp, quint32 rgb) {
+QLabel* frmVirtualPanel::LampLabel(Lamp lamp) const {
     QLabel* const lamps[] = {lblPowerLed, lblCompressorLed, lblPumpLed, lblAlarmLed};
-    QLabel* label = lamps[int(lamp)];
-    SetBackground(label, QPalette::Window, rgb);
-    const QString state = rgb == PanelColour::Grey ? QStringLiteral("Off") : QStringLiteral("On");
-    if (label->accessibleDescription() != state)
-        label->setAccessibleDescription(state);
+    return lamps[int(lamp)];
+}
+
+void frmVirtualPanel::SetLampColour(Lamp lamp, quint32 rgb) {
+    SetBackground(LampLabel(lamp), QPalette::Window, rgb);
+    SetLampState(lamp, rgb != PanelColour::Grey);
+}
+
+// The one place where a lamp goes on or off. Every frame repeats the lamps, so an unchanged state sets
+// nothing and assistive technology hears of real changes only.
+void frmVirtualPanel::SetLampState(Lamp lamp, bool on) {
+    QLabel* label = LampLabel(lamp);
+    const QString name = LampName(lamp, on);
+    if (label->accessibleName() == name)
+        return;
+    label->setAccessibleName(name);
 }
 
 void frmVirtualPanel::FocusKey(int index) {

@@ -67,7 +67,9 @@ protected:
 
 private:
     void cmdExit_Click();
-    QLabel* MakeLamp(const char* name, const QString& accessibleName, int left, int top);
+    QLabel* MakeLamp(const char* name, Lamp which, int left, int top);
+    QLabel* LampLabel(Lamp lamp) const;
+    void SetLampState(Lamp lamp, bool on);
     void MoveKeyFocus(KeyDirection direction);
     void PlaceCentred();
     void RenderPicture(qreal ratio);

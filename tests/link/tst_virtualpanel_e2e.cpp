@@ -115,8 +115,7 @@ private slots:
 
         // Reachable by assistive technology and by name.
         QCOMPARE(w.txtDisplay[1]->accessibleName(), QStringLiteral("Display line 2"));
-        QCOMPARE(w.lblCompressorLed->accessibleName(), QStringLiteral("Compressor lamp"));
-        QCOMPARE(w.lblCompressorLed->accessibleDescription(), QStringLiteral("Off"));
+        QCOMPARE(w.lblCompressorLed->accessibleName(), QStringLiteral("Compressor lamp: off"));
         QCOMPARE(w.lblKeyPad[6]->accessibleName(), QStringLiteral("ENTER (key G)"));
         QCOMPARE(w.lblKeyPad[6]->toolTip(), QStringLiteral("G: ENTER"));
         QCOMPARE(w.lblKeyPad[25]->accessibleName(), QStringLiteral("ALARM RESET (key Z)"));
@@ -153,10 +152,10 @@ private slots:
         QVERIFY(f.sim.CommandAndWait("set running 1"));
         QTRY_COMPARE_WITH_TIMEOUT(LampColour(w.lblPumpLed), PanelColour::Green, 3000);
         QCOMPARE(LampColour(w.lblCompressorLed), PanelColour::Green);
-        QCOMPARE(w.lblPumpLed->accessibleDescription(), QStringLiteral("On"));
+        QCOMPARE(w.lblPumpLed->accessibleName(), QStringLiteral("Pump lamp: on"));
         QVERIFY(f.sim.CommandAndWait("set alarm 1"));
         QTRY_COMPARE_WITH_TIMEOUT(LampColour(w.lblAlarmLed), PanelColour::Red, 3000);
-        QCOMPARE(w.lblAlarmLed->accessibleDescription(), QStringLiteral("On"));
+        QCOMPARE(w.lblAlarmLed->accessibleName(), QStringLiteral("Alarm lamp: on"));
         QCOMPARE(LampColour(w.lblPowerLed), PanelColour::Yellow);
         QVERIFY(f.sim.Received().contains("X@;"));
     }

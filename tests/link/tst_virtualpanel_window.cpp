@@ -239,6 +239,12 @@ QStringList Strings(std::initializer_list<const char*> texts) {
     return strings;
 }
 
+// The four lamps' accessible names, in the order power, compressor, pump, alarm.
+QStringList LampNames(const frmVirtualPanel& window) {
+    return {window.lblPowerLed->accessibleName(), window.lblCompressorLed->accessibleName(),
+            window.lblPumpLed->accessibleName(), window.lblAlarmLed->accessibleName()};
+}
+
 } // namespace
 
 class tst_VirtualPanelWindow : public QObject {
@@ -348,8 +354,12 @@ private slots:
                 QVERIFY((QRegion(label->rect()) - events.Painted(label)).isEmpty());
             else
                 QVERIFY((events.Painted(label) - OverlappedBy(label, changedWidgets)).isEmpty());
-            QCOMPARE(label->accessibleDescription(),
-                     shown[int(lamp)] == PanelColour::Grey ? QStringLiteral("Off") : QStringLiteral("On"));
+            // Assistive technology reads the lamp's state in its name.
+            const QString name[] = {QStringLiteral("Power lamp"), QStringLiteral("Compressor lamp"),
+                                    QStringLiteral("Pump lamp"), QStringLiteral("Alarm lamp")};
+            QCOMPARE(label->accessibleName(),
+                     name[int(lamp)] + (shown[int(lamp)] == PanelColour::Grey ? QStringLiteral(": off")
+                                                                              : QStringLiteral(": on")));
         }
     }
 
@@ -611,6 +621,58 @@ private slots:
         Press(Qt::Key_Up);
         QCOMPARE(QApplication::focusWidget(), w.lblKeyPad[18]);
         QCOMPARE(events.Of(QAccessible::Focus), QStringList());
+    }
+
+    void theLampsSayTheirStateInTheirNames() {
+        Fixture f;
+        QVERIFY(f.panel);
+        frmVirtualPanel& w = *f.panel;
+        const QStringList allOff =
+            Strings({"Power lamp: off", "Compressor lamp: off", "Pump lamp: off", "Alarm lamp: off"});
+        QCOMPARE(LampNames(w), allOff);
+        QAccessibleInterface* alarm = QAccessible::queryAccessibleInterface(w.lblAlarmLed);
+        QVERIFY(alarm);
+        QCOMPARE(alarm->text(QAccessible::Name), QStringLiteral("Alarm lamp: off"));
+
+        // Status code 6: alarm and compressor on, pump off; the power lamp is on with communications.
+        QVERIFY(f.SwitchOn());
+        f.Answer(Frame("CH1  TEMP  22.0", "ALARM", '6'));
+        QCOMPARE(LampNames(w),
+                 (Strings({"Power lamp: on", "Compressor lamp: on", "Pump lamp: off", "Alarm lamp: on"})));
+        QCOMPARE(alarm->text(QAccessible::Name), QStringLiteral("Alarm lamp: on"));
+        // The state is said once, in the name.
+        QCOMPARE(alarm->text(QAccessible::Description), QString());
+
+        QTest::mouseClick(w.ChkGo, Qt::LeftButton);
+        QVERIFY(!w.ChkGo->isChecked());
+        QCOMPARE(LampNames(w), allOff);
+    }
+
+    void aLampIsRenamedOnlyWhenItsStateChanges() {
+        Fixture f;
+        QVERIFY(f.panel);
+        frmVirtualPanel& w = *f.panel;
+        AccessibleEvents events;
+        if (!events.Recording())
+            QSKIP("This build cannot turn the platform's accessibility on without a screen reader");
+
+        QVERIFY(f.SwitchOn());
+        const QByteArray frame = Frame("CH1  TEMP  22.0", "ALARM", '6');
+        f.Answer(frame);
+        QStringList renamed = events.Of(QAccessible::NameChanged);
+        renamed.sort();
+        QCOMPARE(renamed, Strings({"lblAlarmLed", "lblCompressorLed", "lblPowerLed"}));
+
+        // The chiller repeats its display: the same frame renames nothing.
+        events.Clear();
+        f.Answer(frame);
+        QVERIFY(f.state.RxBuffer.isEmpty());
+        QCOMPARE(events.Of(QAccessible::NameChanged), QStringList());
+
+        // One lamp changes: one name changes.
+        f.Answer(Frame("CH1  TEMP  22.0", "ALARM", '7'));
+        QCOMPARE(events.Of(QAccessible::NameChanged), Strings({"lblPumpLed"}));
+        QCOMPARE(w.lblPumpLed->accessibleName(), QStringLiteral("Pump lamp: on"));
     }
 
     void thePictureIsDrawnOncePerSizeAndPixelRatio() {
