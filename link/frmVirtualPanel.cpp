@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPaintEvent>
@@ -20,16 +21,79 @@
 #include <QScreen>
 #include <QSvgRenderer>
 
+#include <functional>
+#include <optional>
+
 namespace {
 
-// A key of the panel picture: an invisible click area that never takes the focus. Assistive technology
-// sees it as a push button named after the key's legend.
+// A key of the panel picture: an invisible click area over the picture. A click never takes the focus; the
+// keyboard reaches one key at a time, moves with the arrows and presses with Space or Enter. Assistive
+// technology sees it as a push button named after the key's legend.
 class PanelKey : public QAbstractButton {
 public:
     using QAbstractButton::QAbstractButton;
 
+    std::function<void(KeyDirection)> Move;
+
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override {
+        if (!hasFocus())
+            return;
+        // The picture shows the key; the focus is a frame in the highlight colour with a light inner line,
+        // which stands out on dark and light parts of the picture alike.
+        QPainter painter(this);
+        const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRect(frame);
+        painter.setPen(QPen(palette().color(QPalette::HighlightedText), 1));
+        painter.drawRect(frame.adjusted(1.5, 1.5, -1.5, -1.5));
+    }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        if (IsPress(event)) {
+            // A held key repeats its press events: the chiller gets one key press, as from one click.
+            if (!event->isAutoRepeat())
+                click();
+            return;
+        }
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            const auto direction = Direction(event->key());
+            if (direction && Move) {
+                Move(*direction);
+                return;
+            }
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (!IsPress(event))
+            QAbstractButton::keyReleaseEvent(event);
+    }
+
+private:
+    static bool IsPress(const QKeyEvent* event) {
+        const int key = event->key();
+        if (key == Qt::Key_Space)
+            return event->modifiers() == Qt::NoModifier;
+        return (key == Qt::Key_Return || key == Qt::Key_Enter) &&
+               (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    }
+
+    static std::optional<KeyDirection> Direction(int key) {
+        switch (key) {
+        case Qt::Key_Left:
+            return KeyDirection::Left;
+        case Qt::Key_Right:
+            return KeyDirection::Right;
+        case Qt::Key_Up:
+            return KeyDirection::Up;
+        case Qt::Key_Down:
+            return KeyDirection::Down;
+        default:
+            return std::nullopt;
+        }
+    }
 };
 
 struct KeyPlace {
@@ -53,6 +117,21 @@ const KeyPlace Keys[26] = {
     {6180, 2550, 1245, 525, "PUMP"},    {6195, 3285, 1245, 525, "MENU"},
     {6180, 3990, 1260, 525, "DISPLAY"}, {6210, 4665, 1155, 525, "ALARM RESET"},
 };
+
+// The keys' areas as the arrows see them.
+QList<QRect> KeyAreas() {
+    QList<QRect> areas;
+    for (const KeyPlace& place : Keys)
+        areas.append(QRect(place.left, place.top, place.width, place.height));
+    return areas;
+}
+
+// A lamp's accessible name carries its state, so that a screen reader says it with the lamp.
+QString LampName(VirtualPanelView::Lamp lamp, bool on) {
+    static const char* const names[] = {"Power lamp", "Compressor lamp", "Pump lamp", "Alarm lamp"};
+    return QStringLiteral("%1: %2").arg(QLatin1String(names[int(lamp)]),
+                                        on ? QStringLiteral("on") : QStringLiteral("off"));
+}
 
 QColor Colour(quint32 rgb) {
     return QColor::fromRgb(QRgb(rgb));
@@ -98,10 +177,10 @@ frmVirtualPanel::frmVirtualPanel(ToolHost& host)
         txtDisplay[line] = box;
     }
 
-    lblPowerLed = MakeLamp("lblPowerLed", QStringLiteral("Power lamp"), 8025, 720);
-    lblCompressorLed = MakeLamp("lblCompressorLed", QStringLiteral("Compressor lamp"), 8040, 2085);
-    lblPumpLed = MakeLamp("lblPumpLed", QStringLiteral("Pump lamp"), 8040, 2790);
-    lblAlarmLed = MakeLamp("lblAlarmLed", QStringLiteral("Alarm lamp"), 8040, 3480);
+    lblPowerLed = MakeLamp("lblPowerLed", Lamp::Power, 8025, 720);
+    lblCompressorLed = MakeLamp("lblCompressorLed", Lamp::Compressor, 8040, 2085);
+    lblPumpLed = MakeLamp("lblPumpLed", Lamp::Pump, 8040, 2790);
+    lblAlarmLed = MakeLamp("lblAlarmLed", Lamp::Alarm, 8040, 3480);
 
     for (int index = 0; index < 26; ++index) {
         const KeyPlace& place = Keys[index];
@@ -109,10 +188,12 @@ frmVirtualPanel::frmVirtualPanel(ToolHost& host)
         const QString legend = QString::fromLatin1(place.legend);
         PanelKey* key = new PanelKey(this);
         key->setObjectName(QStringLiteral("lblKeyPad%1").arg(index));
-        key->setFocusPolicy(Qt::NoFocus);
+        // The keypad is one stop in the Tab order: only the current key takes the focus, and only from Tab.
+        key->setFocusPolicy(index == currentKey ? Qt::TabFocus : Qt::NoFocus);
         key->setToolTip(QStringLiteral("%1: %2").arg(letter).arg(legend));
         key->setAccessibleName(QStringLiteral("%1 (key %2)").arg(legend).arg(letter));
         key->setGeometry(PxX(place.left), PxY(place.top), PxX(place.width), PxY(place.height));
+        key->Move = [this](KeyDirection direction) { MoveKeyFocus(direction); };
         connect(key, &QAbstractButton::clicked, this, [this, index] { panel.lblKeyPad_Click(index); });
         lblKeyPad[index] = key;
     }
@@ -130,6 +211,15 @@ frmVirtualPanel::frmVirtualPanel(ToolHost& host)
     cmdExit = new QPushButton(QStringLiteral("Exit"), this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
     cmdExit->setGeometry(PxX(7650), PxY(5295), PxX(1125), PxY(345));
+
+    // Tab runs down the window: the display lines, the keypad, then the buttons along the bottom.
+    setTabOrder(txtDisplay[0], txtDisplay[1]);
+    setTabOrder(txtDisplay[1], lblKeyPad[0]);
+    for (int index = 0; index + 1 < 26; ++index)
+        setTabOrder(lblKeyPad[index], lblKeyPad[index + 1]);
+    setTabOrder(lblKeyPad[25], ChkGo);
+    setTabOrder(ChkGo, chkShowAlert);
+    setTabOrder(chkShowAlert, cmdExit);
 
     connect(ChkGo, &QAbstractButton::toggled, this, [this](bool checked) {
         // A pressed-in toggle looks much like a raised one in most styles: colour it while communications are
@@ -152,10 +242,10 @@ frmVirtualPanel::frmVirtualPanel(ToolHost& host)
 
 frmVirtualPanel::~frmVirtualPanel() = default;
 
-QLabel* frmVirtualPanel::MakeLamp(const char* name, const QString& accessibleName, int left, int top) {
+QLabel* frmVirtualPanel::MakeLamp(const char* name, Lamp which, int left, int top) {
     QLabel* lamp = new QLabel(this);
     lamp->setObjectName(QLatin1String(name));
-    lamp->setAccessibleName(accessibleName);
+    lamp->setAccessibleName(LampName(which, false));
     lamp->setAutoFillBackground(true);
     lamp->setGeometry(PxX(left), PxY(top), PxX(255), PxY(135));
     return lamp;
@@ -185,13 +275,41 @@ void frmVirtualPanel::SetDisplayColour(int line, quint32 rgb) {
     SetBackground(txtDisplay[line], QPalette::Base, rgb);
 }
 
-void frmVirtualPanel::SetLampColour(Lamp lamp, quint32 rgb) {
+QLabel* frmVirtualPanel::LampLabel(Lamp lamp) const {
     QLabel* const lamps[] = {lblPowerLed, lblCompressorLed, lblPumpLed, lblAlarmLed};
-    QLabel* label = lamps[int(lamp)];
-    SetBackground(label, QPalette::Window, rgb);
-    const QString state = rgb == PanelColour::Grey ? QStringLiteral("Off") : QStringLiteral("On");
-    if (label->accessibleDescription() != state)
-        label->setAccessibleDescription(state);
+    return lamps[int(lamp)];
+}
+
+void frmVirtualPanel::SetLampColour(Lamp lamp, quint32 rgb) {
+    SetBackground(LampLabel(lamp), QPalette::Window, rgb);
+    SetLampState(lamp, rgb != PanelColour::Grey);
+}
+
+// The one place where a lamp goes on or off. Every frame repeats the lamps, so an unchanged state sets
+// nothing and assistive technology hears of real changes only.
+void frmVirtualPanel::SetLampState(Lamp lamp, bool on) {
+    QLabel* label = LampLabel(lamp);
+    const QString name = LampName(lamp, on);
+    if (label->accessibleName() == name)
+        return;
+    label->setAccessibleName(name);
+}
+
+void frmVirtualPanel::FocusKey(int index) {
+    if (index < 0 || index >= 26)
+        return;
+    // The new key joins the Tab order before it takes the focus, and the old one leaves it after.
+    QAbstractButton* previous = lblKeyPad[currentKey];
+    currentKey = index;
+    lblKeyPad[index]->setFocusPolicy(Qt::TabFocus);
+    lblKeyPad[index]->setFocus(Qt::OtherFocusReason);
+    if (previous != lblKeyPad[index])
+        previous->setFocusPolicy(Qt::NoFocus);
+}
+
+void frmVirtualPanel::MoveKeyFocus(KeyDirection direction) {
+    static const QList<QRect> areas = KeyAreas();
+    FocusKey(NextKey(areas, currentKey, direction));
 }
 
 bool frmVirtualPanel::CommsChecked() const {

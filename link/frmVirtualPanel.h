@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/KeypadNavigation.h"
 #include "link/VirtualPanel.h"
 #include "platform/ToolWindow.h"
 #include "platform/Twips.h"
@@ -49,6 +50,11 @@ public:
     void UncheckComms() override;
     void AlertMessage(const QByteArray& text) override;
 
+    // Makes the key the keypad's one stop in the Tab order and gives it the keyboard focus.
+    void FocusKey(int index);
+    // The key that holds the keypad's stop in the Tab order.
+    int CurrentKey() const { return currentKey; }
+
     // How often the panel picture was drawn into its cache: once per window size and pixel ratio.
     int PictureRenders() const { return pictureRenders; }
 
@@ -61,7 +67,10 @@ protected:
 
 private:
     void cmdExit_Click();
-    QLabel* MakeLamp(const char* name, const QString& accessibleName, int left, int top);
+    QLabel* MakeLamp(const char* name, Lamp which, int left, int top);
+    QLabel* LampLabel(Lamp lamp) const;
+    void SetLampState(Lamp lamp, bool on);
+    void MoveKeyFocus(KeyDirection direction);
     void PlaceCentred();
     void RenderPicture(qreal ratio);
 
@@ -70,4 +79,5 @@ private:
     QSvgRenderer* imgDisplay;
     QPixmap picture; // imgDisplay drawn at the window's size and pixel ratio, on the window's background
     int pictureRenders = 0;
+    int currentKey = 0; // PAGE UP, the top-left key, until the user moves on
 };

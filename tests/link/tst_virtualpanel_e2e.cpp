@@ -115,12 +115,15 @@ private slots:
 
         // Reachable by assistive technology and by name.
         QCOMPARE(w.txtDisplay[1]->accessibleName(), QStringLiteral("Display line 2"));
-        QCOMPARE(w.lblCompressorLed->accessibleName(), QStringLiteral("Compressor lamp"));
-        QCOMPARE(w.lblCompressorLed->accessibleDescription(), QStringLiteral("Off"));
+        QCOMPARE(w.lblCompressorLed->accessibleName(), QStringLiteral("Compressor lamp: off"));
         QCOMPARE(w.lblKeyPad[6]->accessibleName(), QStringLiteral("ENTER (key G)"));
         QCOMPARE(w.lblKeyPad[6]->toolTip(), QStringLiteral("G: ENTER"));
         QCOMPARE(w.lblKeyPad[25]->accessibleName(), QStringLiteral("ALARM RESET (key Z)"));
-        QCOMPARE(w.lblKeyPad[0]->focusPolicy(), Qt::NoFocus);
+        // A click never takes the focus; Tab reaches the keypad at its first key.
+        for (const QAbstractButton* key : w.lblKeyPad)
+            QVERIFY(!(key->focusPolicy() & Qt::ClickFocus));
+        QCOMPARE(w.lblKeyPad[0]->focusPolicy(), Qt::TabFocus);
+        QCOMPARE(w.lblKeyPad[1]->focusPolicy(), Qt::NoFocus);
 
         // No close box and no way round Exit; the Alert window waits hidden with its heading.
         QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
@@ -149,10 +152,10 @@ private slots:
         QVERIFY(f.sim.CommandAndWait("set running 1"));
         QTRY_COMPARE_WITH_TIMEOUT(LampColour(w.lblPumpLed), PanelColour::Green, 3000);
         QCOMPARE(LampColour(w.lblCompressorLed), PanelColour::Green);
-        QCOMPARE(w.lblPumpLed->accessibleDescription(), QStringLiteral("On"));
+        QCOMPARE(w.lblPumpLed->accessibleName(), QStringLiteral("Pump lamp: on"));
         QVERIFY(f.sim.CommandAndWait("set alarm 1"));
         QTRY_COMPARE_WITH_TIMEOUT(LampColour(w.lblAlarmLed), PanelColour::Red, 3000);
-        QCOMPARE(w.lblAlarmLed->accessibleDescription(), QStringLiteral("On"));
+        QCOMPARE(w.lblAlarmLed->accessibleName(), QStringLiteral("Alarm lamp: on"));
         QCOMPARE(LampColour(w.lblPowerLed), PanelColour::Yellow);
         QVERIFY(f.sim.Received().contains("X@;"));
     }

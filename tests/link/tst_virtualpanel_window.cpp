@@ -1,5 +1,6 @@
 // The Virtual Panel window's painting: the panel picture is drawn once per window size and pixel ratio and
-// copied from then on, and a display frame changes in the window only what it changes on the chiller.
+// copied from then on, and a display frame changes in the window only what it changes on the chiller. Its
+// keypad from the keyboard, and what assistive technology learns of the keys and lamps.
 #include "FakeSerialPort.h"
 #include "TestPlatform.h"
 
@@ -7,7 +8,9 @@
 #include "link/frmVirtualPanel.h"
 #include "platform/ProgramState.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -16,6 +19,12 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifdef GLEMO_PLATFORM_ACCESSIBILITY
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+#endif
 
 namespace {
 
@@ -97,6 +106,12 @@ struct Fixture {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }
 
+    // The panel as the active window, so that its widgets take the keyboard focus.
+    bool Activate() {
+        panel->activateWindow();
+        return QTest::qWaitForWindowActive(panel);
+    }
+
     QLabel* LampLabel(Lamp lamp) const {
         QLabel* const lamps[] = {panel->lblPowerLed, panel->lblCompressorLed, panel->lblPumpLed,
                                  panel->lblAlarmLed};
@@ -146,6 +161,88 @@ int PictureDifferences(const frmVirtualPanel& window, const QImage& shown, const
             if (!covered.contains(QPoint(int(x / ratio), int(y / ratio))) && a.pixel(x, y) != b.pixel(x, y))
                 ++differences;
     return differences;
+}
+
+// Presses a key on the widget that has the keyboard focus, as the keyboard does.
+void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key(key), modifiers);
+}
+
+// The keys that take the focus from Tab: the keypad's one stop.
+QList<int> TabStops(const frmVirtualPanel& window) {
+    QList<int> stops;
+    for (int index = 0; index < 26; ++index)
+        if (window.lblKeyPad[index]->focusPolicy() & Qt::TabFocus)
+            stops.append(index);
+    return stops;
+}
+
+// Turns Qt's accessibility on or off as a screen reader's bridge does, so that accessibility events are sent;
+// false where this build cannot reach the platform's switch. (QAccessible::setActive only tells observers.)
+bool SetPlatformAccessibility(bool active) {
+#ifdef GLEMO_PLATFORM_ACCESSIBILITY
+    QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
+    QPlatformAccessibility* accessibility = integration ? integration->accessibility() : nullptr;
+    if (!accessibility)
+        return false;
+    accessibility->setActive(active);
+    return QAccessible::isActive() == active;
+#else
+    Q_UNUSED(active);
+    return false;
+#endif
+}
+
+// The accessibility events of the widgets while it lives, by type and object name. Accessibility is on while
+// it records; the previous handler and state come back at the end.
+class AccessibleEvents {
+public:
+    AccessibleEvents() : wasActive(QAccessible::isActive()) {
+        recorded = &events;
+        previous = QAccessible::installUpdateHandler(&Record);
+        recording = SetPlatformAccessibility(true);
+    }
+    ~AccessibleEvents() {
+        if (recording)
+            SetPlatformAccessibility(wasActive);
+        QAccessible::installUpdateHandler(previous);
+        recorded = nullptr;
+    }
+    // Whether events reach the recorder on this build.
+    bool Recording() const { return recording; }
+    QStringList Of(QAccessible::Event type) const {
+        QStringList names;
+        for (const auto& [eventType, name] : events)
+            if (eventType == type)
+                names.append(name);
+        return names;
+    }
+    void Clear() { events.clear(); }
+
+private:
+    static void Record(QAccessibleEvent* event) {
+        if (recorded)
+            recorded->append({event->type(), event->object() ? event->object()->objectName() : QString()});
+    }
+
+    static inline QList<QPair<QAccessible::Event, QString>>* recorded = nullptr;
+    QList<QPair<QAccessible::Event, QString>> events;
+    QAccessible::UpdateHandler previous;
+    bool wasActive;
+    bool recording = false;
+};
+
+QStringList Strings(std::initializer_list<const char*> texts) {
+    QStringList strings;
+    for (const char* text : texts)
+        strings.append(QString::fromLatin1(text));
+    return strings;
+}
+
+// The four lamps' accessible names, in the order power, compressor, pump, alarm.
+QStringList LampNames(const frmVirtualPanel& window) {
+    return {window.lblPowerLed->accessibleName(), window.lblCompressorLed->accessibleName(),
+            window.lblPumpLed->accessibleName(), window.lblAlarmLed->accessibleName()};
 }
 
 } // namespace
@@ -257,9 +354,325 @@ private slots:
                 QVERIFY((QRegion(label->rect()) - events.Painted(label)).isEmpty());
             else
                 QVERIFY((events.Painted(label) - OverlappedBy(label, changedWidgets)).isEmpty());
-            QCOMPARE(label->accessibleDescription(),
-                     shown[int(lamp)] == PanelColour::Grey ? QStringLiteral("Off") : QStringLiteral("On"));
+            // Assistive technology reads the lamp's state in its name.
+            const QString name[] = {QStringLiteral("Power lamp"), QStringLiteral("Compressor lamp"),
+                                    QStringLiteral("Pump lamp"), QStringLiteral("Alarm lamp")};
+            QCOMPARE(label->accessibleName(),
+                     name[int(lamp)] + (shown[int(lamp)] == PanelColour::Grey ? QStringLiteral(": off")
+                                                                              : QStringLiteral(": on")));
         }
+    }
+
+    void arrowsMoveBetweenKeysAsThePictureShowsThem_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("arrow");
+        QTest::addColumn<int>("expected");
+
+        // Keys by index: 0-4 PAGE UP, PAGE DOWN, CH 1-3; 5 CLEAR, 6 ENTER; 7-15 the digits 7 to 3; 16 "0",
+        // 17 "."; 18 +/-, 19 UP, 20 DOWN; 21-25 RUN/STOP, PUMP, MENU, DISPLAY, ALARM RESET.
+        QTest::newRow("Right from CLEAR to ENTER") << 5 << int(Qt::Key_Right) << 6;
+        QTest::newRow("Right from 9 to UP") << 9 << int(Qt::Key_Right) << 19;
+        QTest::newRow("Down from UP to DOWN") << 19 << int(Qt::Key_Down) << 20;
+        QTest::newRow("Up from DOWN to UP") << 20 << int(Qt::Key_Up) << 19;
+        QTest::newRow("Up from UP to +/-") << 19 << int(Qt::Key_Up) << 18;
+        QTest::newRow("Down from PAGE UP to PAGE DOWN") << 0 << int(Qt::Key_Down) << 1;
+        QTest::newRow("Right from PAGE UP to CLEAR") << 0 << int(Qt::Key_Right) << 5;
+        QTest::newRow("Right from PAGE DOWN to 7") << 1 << int(Qt::Key_Right) << 7;
+        QTest::newRow("Right from CH 3 to wide 0") << 4 << int(Qt::Key_Right) << 16;
+        QTest::newRow("Left from wide 0 to CH 3") << 16 << int(Qt::Key_Left) << 4;
+        QTest::newRow("Left from CLEAR to PAGE UP") << 5 << int(Qt::Key_Left) << 0;
+        QTest::newRow("Left from 4 to CH 1") << 10 << int(Qt::Key_Left) << 2;
+        QTest::newRow("Down from CLEAR to 7") << 5 << int(Qt::Key_Down) << 7;
+        QTest::newRow("Down from wide ENTER to 8, its left half") << 6 << int(Qt::Key_Down) << 8;
+        QTest::newRow("Up from 9 to wide ENTER") << 9 << int(Qt::Key_Up) << 6;
+        QTest::newRow("Up from 8 to wide ENTER") << 8 << int(Qt::Key_Up) << 6;
+        QTest::newRow("Down from 2 to wide 0") << 14 << int(Qt::Key_Down) << 16;
+        QTest::newRow("Up from wide 0 to 1, its left half") << 16 << int(Qt::Key_Up) << 13;
+        QTest::newRow("Right from wide 0 to .") << 16 << int(Qt::Key_Right) << 17;
+        QTest::newRow("Up from . to 3") << 17 << int(Qt::Key_Up) << 15;
+        QTest::newRow("Right from . to tall DOWN") << 17 << int(Qt::Key_Right) << 20;
+        QTest::newRow("Right from 6 to tall UP") << 12 << int(Qt::Key_Right) << 19;
+        QTest::newRow("Left from tall UP to 9, its top row") << 19 << int(Qt::Key_Left) << 9;
+        QTest::newRow("Left from tall DOWN to 3, its top row") << 20 << int(Qt::Key_Left) << 15;
+        QTest::newRow("Right from wide ENTER to +/-") << 6 << int(Qt::Key_Right) << 18;
+        QTest::newRow("Left from +/- to wide ENTER") << 18 << int(Qt::Key_Left) << 6;
+        QTest::newRow("Right from +/- to RUN/STOP") << 18 << int(Qt::Key_Right) << 21;
+        QTest::newRow("Right from tall UP to PUMP, its top row") << 19 << int(Qt::Key_Right) << 22;
+        QTest::newRow("Right from tall DOWN to DISPLAY, its top row") << 20 << int(Qt::Key_Right) << 24;
+        QTest::newRow("Left from RUN/STOP to +/-") << 21 << int(Qt::Key_Left) << 18;
+        QTest::newRow("Left from MENU to tall UP") << 23 << int(Qt::Key_Left) << 19;
+        QTest::newRow("Left from ALARM RESET to tall DOWN") << 25 << int(Qt::Key_Left) << 20;
+        QTest::newRow("Down from MENU to DISPLAY") << 23 << int(Qt::Key_Down) << 24;
+        QTest::newRow("Up from PAGE UP stays") << 0 << int(Qt::Key_Up) << 0;
+        QTest::newRow("Left from PAGE UP stays") << 0 << int(Qt::Key_Left) << 0;
+        QTest::newRow("Left from CH 2 stays") << 3 << int(Qt::Key_Left) << 3;
+        QTest::newRow("Down from CH 3 stays") << 4 << int(Qt::Key_Down) << 4;
+        QTest::newRow("Up from CLEAR stays") << 5 << int(Qt::Key_Up) << 5;
+        QTest::newRow("Up from wide ENTER stays") << 6 << int(Qt::Key_Up) << 6;
+        QTest::newRow("Down from wide 0 stays") << 16 << int(Qt::Key_Down) << 16;
+        QTest::newRow("Down from . stays") << 17 << int(Qt::Key_Down) << 17;
+        QTest::newRow("Up from +/- stays") << 18 << int(Qt::Key_Up) << 18;
+        QTest::newRow("Down from tall DOWN stays") << 20 << int(Qt::Key_Down) << 20;
+        QTest::newRow("Up from RUN/STOP stays") << 21 << int(Qt::Key_Up) << 21;
+        QTest::newRow("Right from MENU stays") << 23 << int(Qt::Key_Right) << 23;
+        QTest::newRow("Down from ALARM RESET stays") << 25 << int(Qt::Key_Down) << 25;
+    }
+
+    void arrowsMoveBetweenKeysAsThePictureShowsThem() {
+        QFETCH(int, start);
+        QFETCH(int, arrow);
+        QFETCH(int, expected);
+
+        Fixture f;
+        QVERIFY(f.panel);
+        QVERIFY(f.Activate());
+        QVERIFY(f.SwitchOn());
+        f.port->written.clear();
+        f.panel->FocusKey(start);
+        QCOMPARE(QApplication::focusWidget(), f.panel->lblKeyPad[start]);
+
+        Press(arrow);
+        QCOMPARE(QApplication::focusWidget(), f.panel->lblKeyPad[expected]);
+        QCOMPARE(f.panel->CurrentKey(), expected);
+        QCOMPARE(TabStops(*f.panel), QList<int>{expected});
+        // Moving presses nothing.
+        QCOMPARE(f.port->written, QList<QByteArray>{});
+    }
+
+    void spaceAndEnterPressTheFocusedKeyAsAClickDoes_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("commsOn");
+        QTest::addColumn<QList<QByteArray>>("sent");
+
+        const QList<QByteArray> enter{"XG;"};
+        QTest::newRow("Space, communications on")
+            << int(Qt::Key_Space) << Qt::KeyboardModifiers() << true << enter;
+        QTest::newRow("Return, communications on")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers() << true << enter;
+        QTest::newRow("keypad Enter, communications on")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << true << enter;
+        QTest::newRow("Space, communications off")
+            << int(Qt::Key_Space) << Qt::KeyboardModifiers() << false << QList<QByteArray>{};
+        QTest::newRow("Return, communications off")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers() << false << QList<QByteArray>{};
+        QTest::newRow("keypad Enter, communications off")
+            << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false
+            << QList<QByteArray>{};
+    }
+
+    void spaceAndEnterPressTheFocusedKeyAsAClickDoes() {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, commsOn);
+        QFETCH(QList<QByteArray>, sent);
+
+        Fixture f;
+        QVERIFY(f.panel);
+        QVERIFY(f.Activate());
+        if (commsOn)
+            QVERIFY(f.SwitchOn());
+        QVERIFY(f.port);
+        FakeSerialPort* port = f.port;
+        port->written.clear();
+        QAbstractButton* enter = f.panel->lblKeyPad[6];
+
+        // A click, as the mouse gives it, leaves the focus where it was, even on the keypad's Tab stop.
+        f.panel->FocusKey(6);
+        f.panel->txtDisplay[0]->setFocus();
+        QTest::mouseClick(enter, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), f.panel->txtDisplay[0]);
+        const QList<QByteArray> clicked = port->written;
+        QCOMPARE(clicked, sent);
+        port->written.clear();
+
+        f.panel->FocusKey(6);
+        Press(key, modifiers);
+        QCOMPARE(port->written, clicked);
+
+        // A held key repeats its press: the chiller gets the one press only.
+        port->written.clear();
+        const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            QKeyEvent held(QEvent::KeyPress, key, modifiers, text, true);
+            QApplication::sendEvent(enter, &held);
+        }
+        QKeyEvent released(QEvent::KeyRelease, key, modifiers, text);
+        QApplication::sendEvent(enter, &released);
+        QCOMPARE(port->written, QList<QByteArray>{});
+
+        // The key took the press; nothing else in the window did.
+        QCOMPARE(QApplication::focusWidget(), enter);
+        QCOMPARE(f.panel->ChkGo->isChecked(), commsOn);
+        QVERIFY(!f.panel->chkShowAlert->isChecked());
+        QCoreApplication::processEvents();
+        QVERIFY(f.panel->isVisible());
+    }
+
+    void theKeypadIsOneStopInTheTabOrder() {
+        Fixture f;
+        QVERIFY(f.panel);
+        frmVirtualPanel& w = *f.panel;
+        QVERIFY(f.Activate());
+        const QList<QWidget*> order{w.txtDisplay[1], w.lblKeyPad[0], w.ChkGo,
+                                    w.chkShowAlert,  w.cmdExit,      w.txtDisplay[0]};
+
+        w.txtDisplay[0]->setFocus();
+        QList<QWidget*> forward;
+        for (int stop = 0; stop < order.size(); ++stop) {
+            Press(Qt::Key_Tab);
+            forward.append(QApplication::focusWidget());
+        }
+        QCOMPARE(forward, order);
+
+        // Back from Enable Communications, then along the keypad and out of it.
+        w.ChkGo->setFocus();
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), w.lblKeyPad[0]);
+        Press(Qt::Key_Right);
+        Press(Qt::Key_Right);
+        Press(Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), w.lblKeyPad[8]);
+        Press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.ChkGo);
+        // The keypad keeps the key it was left on.
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), w.lblKeyPad[8]);
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), w.txtDisplay[1]);
+        Press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.lblKeyPad[8]);
+        QCOMPARE(TabStops(w), QList<int>{8});
+    }
+
+    void aFrameIsDrawnRoundTheKeyOnlyWhileItHasTheFocus() {
+        Fixture f;
+        QVERIFY(f.panel);
+        frmVirtualPanel& w = *f.panel;
+        QVERIFY(f.Activate());
+        QAbstractButton* enter = w.lblKeyPad[6];
+        auto shown = [&] { return w.grab(enter->geometry().adjusted(-2, -2, 2, 2)).toImage(); };
+
+        // The key is the keypad's Tab stop, but the focus is elsewhere.
+        w.FocusKey(6);
+        w.txtDisplay[0]->setFocus();
+        const QImage plain = shown();
+        // A click takes no focus and draws nothing.
+        QTest::mouseClick(enter, Qt::LeftButton);
+        QVERIFY(!enter->hasFocus());
+        QCOMPARE(shown(), plain);
+
+        w.FocusKey(6);
+        QVERIFY(enter->hasFocus());
+        const QImage framed = shown();
+        QVERIFY(framed != plain);
+        // The frame is in the highlight colour on the key's edge, and nothing around the key changed.
+        const QColor highlight = enter->palette().color(QPalette::Highlight);
+        const QPoint inset(2 + 1, 2 + enter->height() / 2);
+        QCOMPARE(framed.pixelColor(inset * framed.devicePixelRatio()), highlight);
+        const QImage outside = framed.copy(0, 0, framed.width(), 2);
+        QCOMPARE(outside, plain.copy(0, 0, plain.width(), 2));
+
+        Press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.ChkGo);
+        QCOMPARE(shown(), plain);
+    }
+
+    void theFocusedKeyIsAPushButtonNamedAfterItsLegend() {
+        Fixture f;
+        QVERIFY(f.panel);
+        frmVirtualPanel& w = *f.panel;
+        QVERIFY(f.Activate());
+
+        w.FocusKey(6);
+        QAccessibleInterface* enter = QAccessible::queryAccessibleInterface(w.lblKeyPad[6]);
+        QVERIFY(enter);
+        QCOMPARE(enter->role(), QAccessible::PushButton);
+        QCOMPARE(enter->text(QAccessible::Name), QStringLiteral("ENTER (key G)"));
+        QVERIFY(enter->state().focusable);
+        QVERIFY(enter->state().focused);
+
+        Press(Qt::Key_Right);
+        QAccessibleInterface* plusMinus = QAccessible::queryAccessibleInterface(w.lblKeyPad[18]);
+        QVERIFY(plusMinus);
+        QCOMPARE(plusMinus->role(), QAccessible::PushButton);
+        QCOMPARE(plusMinus->text(QAccessible::Name), QStringLiteral("+/- (key S)"));
+        QVERIFY(plusMinus->state().focusable);
+        QVERIFY(plusMinus->state().focused);
+        QVERIFY(!enter->state().focused);
+    }
+
+    void assistiveTechnologyHearsOfTheKeyThatTakesTheFocus() {
+        Fixture f;
+        QVERIFY(f.panel);
+        frmVirtualPanel& w = *f.panel;
+        QVERIFY(f.Activate());
+        AccessibleEvents events;
+        if (!events.Recording())
+            QSKIP("This build cannot turn the platform's accessibility on without a screen reader");
+
+        w.FocusKey(6);
+        QCOMPARE(events.Of(QAccessible::Focus), Strings({"lblKeyPad6"}));
+        events.Clear();
+        Press(Qt::Key_Right);
+        QCOMPARE(events.Of(QAccessible::Focus), Strings({"lblKeyPad18"}));
+        // At the edge the focus stays, and nothing is announced again.
+        events.Clear();
+        Press(Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), w.lblKeyPad[18]);
+        QCOMPARE(events.Of(QAccessible::Focus), QStringList());
+    }
+
+    void theLampsSayTheirStateInTheirNames() {
+        Fixture f;
+        QVERIFY(f.panel);
+        frmVirtualPanel& w = *f.panel;
+        const QStringList allOff =
+            Strings({"Power lamp: off", "Compressor lamp: off", "Pump lamp: off", "Alarm lamp: off"});
+        QCOMPARE(LampNames(w), allOff);
+        QAccessibleInterface* alarm = QAccessible::queryAccessibleInterface(w.lblAlarmLed);
+        QVERIFY(alarm);
+        QCOMPARE(alarm->text(QAccessible::Name), QStringLiteral("Alarm lamp: off"));
+
+        // Status code 6: alarm and compressor on, pump off; the power lamp is on with communications.
+        QVERIFY(f.SwitchOn());
+        f.Answer(Frame("CH1  TEMP  22.0", "ALARM", '6'));
+        QCOMPARE(LampNames(w),
+                 (Strings({"Power lamp: on", "Compressor lamp: on", "Pump lamp: off", "Alarm lamp: on"})));
+        QCOMPARE(alarm->text(QAccessible::Name), QStringLiteral("Alarm lamp: on"));
+        // The state is said once, in the name.
+        QCOMPARE(alarm->text(QAccessible::Description), QString());
+
+        QTest::mouseClick(w.ChkGo, Qt::LeftButton);
+        QVERIFY(!w.ChkGo->isChecked());
+        QCOMPARE(LampNames(w), allOff);
+    }
+
+    void aLampIsRenamedOnlyWhenItsStateChanges() {
+        Fixture f;
+        QVERIFY(f.panel);
+        frmVirtualPanel& w = *f.panel;
+        AccessibleEvents events;
+        if (!events.Recording())
+            QSKIP("This build cannot turn the platform's accessibility on without a screen reader");
+
+        QVERIFY(f.SwitchOn());
+        const QByteArray frame = Frame("CH1  TEMP  22.0", "ALARM", '6');
+        f.Answer(frame);
+        QStringList renamed = events.Of(QAccessible::NameChanged);
+        renamed.sort();
+        QCOMPARE(renamed, Strings({"lblAlarmLed", "lblCompressorLed", "lblPowerLed"}));
+
+        // The chiller repeats its display: the same frame renames nothing.
+        events.Clear();
+        f.Answer(frame);
+        QVERIFY(f.state.RxBuffer.isEmpty());
+        QCOMPARE(events.Of(QAccessible::NameChanged), QStringList());
+
+        // One lamp changes: one name changes.
+        f.Answer(Frame("CH1  TEMP  22.0", "ALARM", '7'));
+        QCOMPARE(events.Of(QAccessible::NameChanged), Strings({"lblPumpLed"}));
+        QCOMPARE(w.lblPumpLed->accessibleName(), QStringLiteral("Pump lamp: on"));
     }
 
     void thePictureIsDrawnOncePerSizeAndPixelRatio() {
