@@ -1,5 +1,6 @@
 // What a screen reader finds in the program's windows, and what it hears as the keyboard moves through them.
 #include "HeardNotifications.h"
+#include "ScreenReaderSwitch.h"
 #include "TestPlatform.h"
 
 #include "app/MDIForm1.h"
@@ -23,9 +24,6 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTimer>
-#include <QtGui/private/qguiapplication_p.h>
-#include <QtGui/qpa/qplatformaccessibility.h>
-#include <QtGui/qpa/qplatformintegration.h>
 #include <QtTest>
 
 #include <functional>
@@ -149,10 +147,7 @@ void tst_Accessibility::initTestCase() {
     DefaultHandler = qInstallMessageHandler(QuietRaise);
     // Qt sends its accessibility events only while assistive technology listens; the platform's
     // accessibility is told that one does, as a screen reader's bridge would tell it.
-    QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
-    QVERIFY(integration && integration->accessibility());
-    integration->accessibility()->setActive(true);
-    QVERIFY(QAccessible::isActive());
+    QVERIFY(SetScreenReaderListening(true));
 }
 
 void tst_Accessibility::windowRoles_data() {

@@ -2,6 +2,7 @@
 // copied from then on, and a display frame changes in the window only what it changes on the chiller. Its
 // keypad from the keyboard, and what assistive technology learns of the keys and lamps.
 #include "FakeSerialPort.h"
+#include "ScreenReaderSwitch.h"
 #include "TestPlatform.h"
 
 #include "app/MDIForm1.h"
@@ -19,12 +20,6 @@
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#ifdef GLEMO_PLATFORM_ACCESSIBILITY
-#include <QtGui/private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
-#endif
 
 namespace {
 
@@ -177,22 +172,6 @@ QList<int> TabStops(const frmVirtualPanel& window) {
     return stops;
 }
 
-// Turns Qt's accessibility on or off as a screen reader's bridge does, so that accessibility events are sent;
-// false where this build cannot reach the platform's switch. (QAccessible::setActive only tells observers.)
-bool SetPlatformAccessibility(bool active) {
-#ifdef GLEMO_PLATFORM_ACCESSIBILITY
-    QPlatformIntegration* integration = QGuiApplicationPrivate::platformIntegration();
-    QPlatformAccessibility* accessibility = integration ? integration->accessibility() : nullptr;
-    if (!accessibility)
-        return false;
-    accessibility->setActive(active);
-    return QAccessible::isActive() == active;
-#else
-    Q_UNUSED(active);
-    return false;
-#endif
-}
-
 // The accessibility events of the widgets while it lives, by type and object name. Accessibility is on while
 // it records; the previous handler and state come back at the end.
 class AccessibleEvents {
@@ -200,11 +179,11 @@ public:
     AccessibleEvents() : wasActive(QAccessible::isActive()) {
         recorded = &events;
         previous = QAccessible::installUpdateHandler(&Record);
-        recording = SetPlatformAccessibility(true);
+        recording = SetScreenReaderListening(true);
     }
     ~AccessibleEvents() {
         if (recording)
-            SetPlatformAccessibility(wasActive);
+            SetScreenReaderListening(wasActive);
         QAccessible::installUpdateHandler(previous);
         recorded = nullptr;
     }
@@ -608,8 +587,7 @@ private slots:
         frmVirtualPanel& w = *f.panel;
         QVERIFY(f.Activate());
         AccessibleEvents events;
-        if (!events.Recording())
-            QSKIP("This build cannot turn the platform's accessibility on without a screen reader");
+        QVERIFY(events.Recording());
 
         w.FocusKey(6);
         QCOMPARE(events.Of(QAccessible::Focus), Strings({"lblKeyPad6"}));
@@ -653,8 +631,7 @@ private slots:
         QVERIFY(f.panel);
         frmVirtualPanel& w = *f.panel;
         AccessibleEvents events;
-        if (!events.Recording())
-            QSKIP("This build cannot turn the platform's accessibility on without a screen reader");
+        QVERIFY(events.Recording());
 
         QVERIFY(f.SwitchOn());
         const QByteArray frame = Frame("CH1  TEMP  22.0", "ALARM", '6');
