@@ -1,6 +1,7 @@
 #include "link/frmVirtualPanel.h"
 
 #include "link/AlertWindow.h"
+#include "platform/Announcer.h"
 #include "platform/ButtonFace.h"
 #include "platform/FixedFont.h"
 #include "platform/ProgramState.h"
@@ -194,7 +195,12 @@ frmVirtualPanel::frmVirtualPanel(ToolHost& host)
         key->setAccessibleName(QStringLiteral("%1 (key %2)").arg(legend).arg(letter));
         key->setGeometry(PxX(place.left), PxY(place.top), PxX(place.width), PxY(place.height));
         key->Move = [this](KeyDirection direction) { MoveKeyFocus(direction); };
-        connect(key, &QAbstractButton::clicked, this, [this, index] { panel.lblKeyPad_Click(index); });
+        connect(key, &QAbstractButton::clicked, this, [this, key, index] {
+            // Only the key with the keyboard focus: a mouse click never gives a key the focus.
+            if (key->hasFocus() && CommsChecked())
+                tellNextDisplay = true;
+            panel.lblKeyPad_Click(index);
+        });
         lblKeyPad[index] = key;
     }
 
@@ -265,10 +271,22 @@ void frmVirtualPanel::SetDisplayText(int line, const QByteArray& text) {
     // it neither repaints nor tells assistive technology of a change.
     QLineEdit* box = txtDisplay[line];
     const QString shown = Text8::ToDisplay(text);
-    if (box->text() == shown)
-        return;
-    box->setText(shown);
-    box->setCursorPosition(0); // the first column stays in view
+    if (line == 0)
+        displayToldThisFrame = false;
+    if (box->text() != shown) {
+        box->setText(shown);
+        box->setCursorPosition(0); // the first column stays in view
+        // A screen reader does not speak a text the program changes: a changed line is told while the line
+        // has the focus, and once after a key pressed from the keyboard, as the chiller's answer to it.
+        const QString spoken = shown.simplified();
+        if ((box->hasFocus() || tellNextDisplay) && !spoken.isEmpty()) {
+            Announce(box, spoken);
+            displayToldThisFrame = true;
+        }
+    }
+    // Line 1 ends the frame.
+    if (line == 1 && displayToldThisFrame)
+        tellNextDisplay = false;
 }
 
 void frmVirtualPanel::SetDisplayColour(int line, quint32 rgb) {
@@ -293,6 +311,8 @@ void frmVirtualPanel::SetLampState(Lamp lamp, bool on) {
     if (label->accessibleName() == name)
         return;
     label->setAccessibleName(name);
+    // The lamps never take the focus, so a screen reader is told.
+    Announce(label, name);
 }
 
 void frmVirtualPanel::FocusKey(int index) {

@@ -80,4 +80,7 @@ private:
     QPixmap picture; // imgDisplay drawn at the window's size and pixel ratio, on the window's background
     int pictureRenders = 0;
     int currentKey = 0; // PAGE UP, the top-left key, until the user moves on
+    // A key pressed from the keyboard: the display's answer is told to a screen reader, once.
+    bool tellNextDisplay = false;
+    bool displayToldThisFrame = false;
 };

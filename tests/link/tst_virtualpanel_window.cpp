@@ -2,6 +2,7 @@
 // copied from then on, and a display frame changes in the window only what it changes on the chiller. Its
 // keypad from the keyboard, and what assistive technology learns of the keys and lamps.
 #include "FakeSerialPort.h"
+#include "HeardNotifications.h"
 #include "ScreenReaderSwitch.h"
 #include "TestPlatform.h"
 
@@ -626,30 +627,86 @@ private slots:
         QCOMPARE(LampNames(w), allOff);
     }
 
-    void aLampIsRenamedOnlyWhenItsStateChanges() {
+    void aLampIsRenamedAndToldOnlyWhenItsStateChanges() {
         Fixture f;
         QVERIFY(f.panel);
         frmVirtualPanel& w = *f.panel;
         AccessibleEvents events;
         QVERIFY(events.Recording());
+        HeardNotifications reader;
+        // The lamps' own renames; the announcement's notification is renamed with every text it tells.
+        const auto lampsRenamed = [&events] {
+            QStringList renamed = events.Of(QAccessible::NameChanged).filter(QStringLiteral("Led"));
+            renamed.sort();
+            return renamed;
+        };
 
         QVERIFY(f.SwitchOn());
         const QByteArray frame = Frame("CH1  TEMP  22.0", "ALARM", '6');
         f.Answer(frame);
-        QStringList renamed = events.Of(QAccessible::NameChanged);
-        renamed.sort();
-        QCOMPARE(renamed, Strings({"lblAlarmLed", "lblCompressorLed", "lblPowerLed"}));
+        QCOMPARE(lampsRenamed(), Strings({"lblAlarmLed", "lblCompressorLed", "lblPowerLed"}));
+        QStringList heard = reader.Texts();
+        heard.sort();
+        QCOMPARE(heard, Strings({"Alarm lamp: on", "Compressor lamp: on", "Power lamp: on"}));
 
-        // The chiller repeats its display: the same frame renames nothing.
+        // The chiller repeats its display: the same frame renames and tells nothing.
         events.Clear();
+        reader.Clear();
         f.Answer(frame);
         QVERIFY(f.state.RxBuffer.isEmpty());
         QCOMPARE(events.Of(QAccessible::NameChanged), QStringList());
+        QCOMPARE(reader.Texts(), QStringList());
 
-        // One lamp changes: one name changes.
+        // One lamp changes: one name changes, and it alone is told.
         f.Answer(Frame("CH1  TEMP  22.0", "ALARM", '7'));
-        QCOMPARE(events.Of(QAccessible::NameChanged), Strings({"lblPumpLed"}));
+        QCOMPARE(lampsRenamed(), Strings({"lblPumpLed"}));
         QCOMPARE(w.lblPumpLed->accessibleName(), QStringLiteral("Pump lamp: on"));
+        QCOMPARE(reader.Texts(), Strings({"Pump lamp: on"}));
+        QCOMPARE(reader.focusChanges, 0);
+    }
+
+    // The display is told as a screen reader would not speak it by itself: while a line has the focus, and
+    // once after a key pressed from the keyboard; never while the user is elsewhere, nor after a mouse click.
+    void theDisplayIsToldWhereTheUserListens() {
+        Fixture f;
+        QVERIFY(f.panel);
+        frmVirtualPanel& w = *f.panel;
+        QVERIFY(f.Activate());
+        QVERIFY(f.SwitchOn());
+        HeardNotifications reader;
+
+        w.ChkGo->setFocus();
+        f.Answer(Frame("CH1  TEMP  22.0", "RUNNING", '0'));
+        QCOMPARE(reader.Texts(), QStringList());
+
+        // A line with the focus: its changes, and only its own.
+        w.txtDisplay[1]->setFocus();
+        reader.Clear();
+        f.Answer(Frame("CH1  TEMP  22.1", "STOPPED", '0'));
+        QCOMPARE(reader.Texts(), Strings({"STOPPED"}));
+        reader.Clear();
+        f.Answer(Frame("CH1  TEMP  22.1", "STOPPED", '0'));
+        QCOMPARE(reader.Texts(), QStringList());
+
+        // A key from the keyboard: the next changed frame, both lines, once.
+        w.FocusKey(19); // UP
+        f.port->written.clear();
+        Press(Qt::Key_Space);
+        QCOMPARE(f.port->written, QList<QByteArray>{"XT;"});
+        reader.Clear();
+        f.Answer(Frame("CH1  TEMP  22.1", "STOPPED", '0'));
+        QCOMPARE(reader.Texts(), QStringList());
+        f.Answer(Frame("SETPOINT 1", "22.5 C", '0'));
+        QCOMPARE(reader.Texts(), Strings({"SETPOINT 1", "22.5 C"}));
+        reader.Clear();
+        f.Answer(Frame("SETPOINT 1", "22.6 C", '0'));
+        QCOMPARE(reader.Texts(), QStringList());
+
+        // A mouse click on a key, with the focus on another: nothing told.
+        QTest::mouseClick(w.lblKeyPad[20], Qt::LeftButton);
+        f.Answer(Frame("SETPOINT 1", "22.4 C", '0'));
+        QCOMPARE(reader.Texts(), QStringList());
+        QCOMPARE(reader.focusChanges, 0);
     }
 
     void thePictureIsDrawnOncePerSizeAndPixelRatio() {
