@@ -295,6 +295,8 @@ private slots:
         const Lamp lamps[] = {Lamp::Power, Lamp::Compressor, Lamp::Pump, Lamp::Alarm};
         for (Lamp lamp : lamps)
             events.Watch(f.LampLabel(lamp));
+        AccessibleEvents accessible;
+        QVERIFY(accessible.Recording());
 
         f.Answer(next);
         // The frame was taken, and the poll goes on.
@@ -321,6 +323,18 @@ private slots:
             QCOMPARE(events.PaletteChanges(box), 0);
             QCOMPARE(Rgb(box, QPalette::Base), PanelColour::LightGreen);
         }
+        // A screen reader hears of changed lines only: an unchanged one would reset its review of the
+        // display.
+        QStringList rewritten = accessible.Of(QAccessible::TextUpdated) +
+                                accessible.Of(QAccessible::TextInserted) +
+                                accessible.Of(QAccessible::TextRemoved);
+        rewritten.removeDuplicates();
+        rewritten.sort();
+        QStringList expectedRewritten;
+        for (int line : changedLines)
+            expectedRewritten << QStringLiteral("txtDisplay%1").arg(line);
+        QCOMPARE(rewritten, expectedRewritten);
+
         const int status = next.at(83) - '0';
         const quint32 shown[] = {PanelColour::Yellow, status & 2 ? PanelColour::Green : PanelColour::Grey,
                                  status & 1 ? PanelColour::Green : PanelColour::Grey,
