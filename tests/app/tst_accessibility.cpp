@@ -1,5 +1,6 @@
 // What a screen reader finds in the program's windows, and what it hears as the keyboard moves through them.
 #include "HeardNotifications.h"
+#include "QuietHeadless.h"
 #include "ScreenReaderSwitch.h"
 #include "TestPlatform.h"
 
@@ -30,16 +31,6 @@
 #include <memory>
 
 namespace {
-
-QtMessageHandler DefaultHandler = nullptr;
-
-// The headless platform cannot raise a window or pass on a fixed size, and says so each time; that is no
-// fault here.
-void QuietRaise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message != QLatin1String("This plugin does not support raise()") &&
-        message != QLatin1String("This plugin does not support propagateSizeHints()"))
-        DefaultHandler(type, context, message);
-}
 
 // The focus events assistive technology is sent, each as the name and role of the object that took the focus.
 struct FocusEvents {
@@ -144,7 +135,7 @@ private slots:
 };
 
 void tst_Accessibility::initTestCase() {
-    DefaultHandler = qInstallMessageHandler(QuietRaise);
+    QuietenHeadlessWarnings();
     // Qt sends its accessibility events only while assistive technology listens; the platform's
     // accessibility is told that one does, as a screen reader's bridge would tell it.
     QVERIFY(SetScreenReaderListening(true));

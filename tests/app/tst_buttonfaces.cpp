@@ -1,6 +1,7 @@
 // The coloured buttons of the tool windows show their colour as the face, in every state that has one, in the
 // Fusion and the Windows style alike; in the other states they show the ordinary face.
 #include "FacePixel.h"
+#include "QuietHeadless.h"
 #include "TestPlatform.h"
 
 #include "app/MDIForm1.h"
@@ -24,21 +25,12 @@ namespace {
 const QColor LightGreen(192, 255, 192);
 const QColor LightRed(255, 192, 192);
 
-QtMessageHandler DefaultHandler = nullptr;
-
-// The headless platform cannot raise a window or pass on a fixed size, and says so each time.
-void QuietRaise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message != QLatin1String("This plugin does not support raise()") &&
-        message != QLatin1String("This plugin does not support propagateSizeHints()"))
-        DefaultHandler(type, context, message);
-}
-
 } // namespace
 
 class tst_ButtonFaces : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { DefaultHandler = qInstallMessageHandler(QuietRaise); }
+    void initTestCase() { QuietenHeadlessWarnings(); }
     void cleanup() { QApplication::setStyle(QStringLiteral("Fusion")); }
     void faces_data();
     void faces();

@@ -3,6 +3,7 @@
 #include "EnterText.h"
 #include "FacePixel.h"
 #include "FakeSerialPort.h"
+#include "QuietHeadless.h"
 #include "TestPlatform.h"
 
 #include "app/MDIForm1.h"
@@ -36,16 +37,6 @@
 using CheckField = CycleSettings::CheckField;
 
 namespace {
-
-QtMessageHandler DefaultHandler = nullptr;
-
-// The headless platform cannot raise a window or pass on a fixed size, and says so each time; that is no
-// fault here.
-void QuietRaise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message != QLatin1String("This plugin does not support raise()") &&
-        message != QLatin1String("This plugin does not support propagateSizeHints()"))
-        DefaultHandler(type, context, message);
-}
 
 // Stop, Stop Cycling and Exit act queued, after the click's own handling.
 void DeliverQueuedClicks() {
@@ -192,7 +183,7 @@ bool FaceColour(QPushButton* button) {
 class tst_CycleLoggingWindow : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { DefaultHandler = qInstallMessageHandler(QuietRaise); }
+    void initTestCase() { QuietenHeadlessWarnings(); }
     void loadCaptionAndCompanions();
     void textsAndNames_data();
     void textsAndNames();
