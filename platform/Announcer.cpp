@@ -29,6 +29,9 @@ void Announce(QWidget* where, const QString& text) {
     if (!where)
         return;
     QWidget* window = where->window();
+    // A note shown in a hidden window would be shown, and told, with the window later.
+    if (!window->isVisible())
+        return;
     QWidget* note = window->findChild<QWidget*>(NoteName, Qt::FindDirectChildrenOnly);
     if (!note)
         note = NewNote(window);

@@ -80,6 +80,10 @@ void tst_Announcer::aHiddenWindowTellsNothing() {
     Announce(child, QStringLiteral("Pump lamp: off"));
     Announce(nullptr, QStringLiteral("nowhere"));
     QVERIFY(heard->told.isEmpty());
+    // Nor later, when the window comes up: what was said while it was hidden is stale by then.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(heard->told.isEmpty());
 }
 
 void tst_Announcer::eachWindowTellsItsOwn() {
