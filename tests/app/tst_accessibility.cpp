@@ -1,4 +1,5 @@
 // What a screen reader finds in the program's windows, and what it hears as the keyboard moves through them.
+#include "AccessibleEvents.h"
 #include "HeardNotifications.h"
 #include "QuietHeadless.h"
 #include "ScreenReaderSwitch.h"
@@ -31,36 +32,6 @@
 #include <memory>
 
 namespace {
-
-// The focus events assistive technology is sent, each as the name and role of the object that took the focus.
-struct FocusEvents {
-    struct Seen {
-        QObject* object;
-        QString name;
-        QAccessible::Role role;
-    };
-
-    FocusEvents() {
-        Current = this;
-        previous = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-            if (event->type() != QAccessible::Focus || !Current)
-                return;
-            QAccessibleInterface* target = event->accessibleInterface();
-            Current->seen.append({event->object(), target ? target->text(QAccessible::Name) : QString(),
-                                  target ? target->role() : QAccessible::NoRole});
-        });
-    }
-    ~FocusEvents() {
-        QAccessible::installUpdateHandler(previous);
-        Current = nullptr;
-    }
-    FocusEvents(const FocusEvents&) = delete;
-    FocusEvents& operator=(const FocusEvents&) = delete;
-
-    static inline FocusEvents* Current = nullptr;
-    QAccessible::UpdateHandler previous = nullptr;
-    QList<Seen> seen;
-};
 
 // The launch pad with both tools.
 struct Fixture {
@@ -366,12 +337,12 @@ void tst_Accessibility::tabEntersOptionGroupOnCheckedButton() {
         start->setFocus(Qt::OtherFocusReason);
         if (QApplication::focusWidget() != start)
             return;
-        FocusEvents events;
+        AccessibleEvents events;
         QTest::keyClick(start, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
                         backwards ? Qt::ShiftModifier : Qt::NoModifier);
         focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
         announcements = 0;
-        for (const FocusEvents::Seen& seen : events.seen)
+        for (const AccessibleEvents::Seen& seen : events.All(QAccessible::Focus))
             if (seen.role == QAccessible::RadioButton) {
                 ++announcements;
                 announced = seen.object->objectName();
@@ -444,13 +415,14 @@ void tst_Accessibility::ctrlTabLandsOnTheSelectedTab() {
             auto* start = window.findChild<QWidget*>(from);
             start->setFocus(Qt::OtherFocusReason);
             if (QApplication::focusWidget() == start) {
-                FocusEvents events;
+                AccessibleEvents events;
                 QTest::keyClick(start, Qt::Key_Tab, Qt::ControlModifier);
                 currentTab = window.tbsOptions->currentIndex();
                 focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-                if (!events.seen.isEmpty()) {
-                    lastAnnounced = events.seen.last().name;
-                    lastRole = events.seen.last().role;
+                const QList<AccessibleEvents::Seen> focus = events.All(QAccessible::Focus);
+                if (!focus.isEmpty()) {
+                    lastAnnounced = focus.last().name;
+                    lastRole = focus.last().role;
                 }
             }
         }

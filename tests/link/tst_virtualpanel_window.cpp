@@ -1,9 +1,9 @@
 // The Virtual Panel window's painting: the panel picture is drawn once per window size and pixel ratio and
 // copied from then on, and a display frame changes in the window only what it changes on the chiller. Its
 // keypad from the keyboard, and what assistive technology learns of the keys and lamps.
+#include "AccessibleEvents.h"
 #include "FakeSerialPort.h"
 #include "HeardNotifications.h"
-#include "ScreenReaderSwitch.h"
 #include "TestPlatform.h"
 
 #include "app/MDIForm1.h"
@@ -172,45 +172,6 @@ QList<int> TabStops(const frmVirtualPanel& window) {
             stops.append(index);
     return stops;
 }
-
-// The accessibility events of the widgets while it lives, by type and object name. Accessibility is on while
-// it records; the previous handler and state come back at the end.
-class AccessibleEvents {
-public:
-    AccessibleEvents() : wasActive(QAccessible::isActive()) {
-        recorded = &events;
-        previous = QAccessible::installUpdateHandler(&Record);
-        recording = SetScreenReaderListening(true);
-    }
-    ~AccessibleEvents() {
-        if (recording)
-            SetScreenReaderListening(wasActive);
-        QAccessible::installUpdateHandler(previous);
-        recorded = nullptr;
-    }
-    // Whether events reach the recorder on this build.
-    bool Recording() const { return recording; }
-    QStringList Of(QAccessible::Event type) const {
-        QStringList names;
-        for (const auto& [eventType, name] : events)
-            if (eventType == type)
-                names.append(name);
-        return names;
-    }
-    void Clear() { events.clear(); }
-
-private:
-    static void Record(QAccessibleEvent* event) {
-        if (recorded)
-            recorded->append({event->type(), event->object() ? event->object()->objectName() : QString()});
-    }
-
-    static inline QList<QPair<QAccessible::Event, QString>>* recorded = nullptr;
-    QList<QPair<QAccessible::Event, QString>> events;
-    QAccessible::UpdateHandler previous;
-    bool wasActive;
-    bool recording = false;
-};
 
 QStringList Strings(std::initializer_list<const char*> texts) {
     QStringList strings;
