@@ -7,7 +7,7 @@
 #include "TestPlatform.h"
 
 #include "link/CycleLink.h"
-#include "link/CycleRunState.h"
+#include "cycling/CycleRunState.h"
 #include "platform/ProgramState.h"
 #include "platform/QtSerialPort.h"
 

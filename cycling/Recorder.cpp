@@ -1,12 +1,12 @@
 #include "cycling/Recorder.h"
 
-#include "cycling/CycleLogging.h"
+#include "cycling/CycleLoggingView.h"
+#include "cycling/CycleRunState.h"
 #include "link/ChillerProtocol.h"
-#include "link/CycleRunState.h"
+#include "cycling/CycleRunState.h"
 #include "platform/Clock.h"
 #include "platform/NumberText.h"
 #include "platform/ProgramState.h"
-#include "platform/Prompter.h"
 #include "platform/RegularFile.h"
 #include "platform/Text8.h"
 
@@ -92,7 +92,11 @@ bool Recorder::OpenDataFile(const QString& filePath, FileError& error) {
     file = CreateRegularFile(filePath, error);
     if (!file)
         return false;
+    // Unbuffered: a record reaches the system in one write, and a write that fails leaves nothing behind in
+    // the stream for the close to write after the cut.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     path = filePath;
+    size = 0;
     writeFailed = false;
     syncPending = false;
     lastSync = QDateTime();
@@ -206,8 +210,15 @@ bool Recorder::HandleRecord(QByteArray record) {
 bool Recorder::WriteRecord(const QByteArray& record) {
     const QByteArray bytes = record + LineEnd;
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file) != size_t(bytes.size()) ||
-        std::fflush(file) != 0)
+        std::fflush(file) != 0) {
+        // A full disk may take part of the record: cut it off, so a reader of the file meets whole records.
+#ifdef Q_OS_UNIX
+        if (::ftruncate(fileno(file), off_t(size)) != 0)
+            std::clearerr(file);
+#endif
         return false;
+    }
+    size += bytes.size();
     // Syncing is slow on a real disk: at most once a second, and a record that came sooner is synced when
     // its second has passed.
     const QDateTime now = platform.clock->Now();
@@ -232,14 +243,11 @@ bool Recorder::Sync() {
 }
 
 void Recorder::Fail() {
-    // Set first: the message box and the Stop it leads to let further receptions in.
+    // Nothing more is handled until the next data file: the run stops on it.
     writeFailed = true;
     SyncTimer.stop();
     std::fclose(file);
     file = nullptr;
     syncPending = false;
-    platform.prompter->Show(QStringLiteral("FILE ERROR"),
-                            QStringLiteral("Cannot write to file: [") + path + QLatin1Char(']'),
-                            Prompter::Icon::Critical, Prompter::Buttons::Ok);
-    emit WriteFailed();
+    emit WriteFailed(path);
 }

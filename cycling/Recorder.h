@@ -56,8 +56,9 @@ public:
     QTimer SyncTimer;
 
 signals:
-    // A record could not be written; the message has been shown. The run stops on it.
-    void WriteFailed();
+    // A record could not be written or synced: the file is closed, ending at its last whole record. The run
+    // tells the user and stops.
+    void WriteFailed(const QString& path);
 
 private:
     bool TakeTe3Reading();
@@ -74,6 +75,8 @@ private:
     const Platform platform;
     std::FILE* file = nullptr;
     QString path;
+    // Bytes of whole records in the file: a write that fails is cut back to it.
+    qint64 size = 0;
     bool writeFailed = false;
     bool syncPending = false;
     QDateTime lastSync;

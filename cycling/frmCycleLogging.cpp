@@ -179,11 +179,10 @@ frmCycleLogging::frmCycleLogging(ToolHost& host)
     connect(cmdTemplateSave, &QPushButton::clicked, &logic, &CycleLogging::cmdTemplateSave_Click);
     connect(cmdTemplateRecall, &QPushButton::clicked, &logic, &CycleLogging::cmdTemplateRecall_Click);
     connect(&logic, &CycleLogging::TemplateNameChanged, txtTemplateName, &QLineEdit::setText);
-    // Browse and Start run dialogs and waits; queued, the button's own click has ended before them.
+    // Browse and Start run dialogs; queued, the button's own click has ended before them.
     connect(cmdFileNew, &QPushButton::clicked, &logic, &CycleLogging::cmdFileNew_Click, Qt::QueuedConnection);
     connect(cmdStart, &QPushButton::clicked, &logic, &CycleLogging::cmdStart_Click, Qt::QueuedConnection);
-    // Stop and Exit may come while the logic waits for the chiller; queued, they never delete the button
-    // under its own click.
+    // Queued, Exit never deletes the button under its own click, and Stop keeps the same order.
     connect(cmdStop, &QPushButton::clicked, this, &frmCycleLogging::cmdStop_Click, Qt::QueuedConnection);
     connect(cmdExit, &QPushButton::clicked, this, &frmCycleLogging::cmdExit_Click, Qt::QueuedConnection);
 
@@ -440,11 +439,6 @@ void frmCycleLogging::cmdExit_Click() {
     Exit();
 }
 
-void frmCycleLogging::ReleaseLink() {
-    // A wait for the chiller under this Exit ends now; its caller finds its run over.
-    logic.Waits().Cancel();
-}
-
 void frmCycleLogging::UnloadCompanions() {
     hide();
     alert->Unload();
@@ -454,6 +448,6 @@ void frmCycleLogging::UnloadCompanions() {
 }
 
 void frmCycleLogging::StopTimers() {
-    logic.tmrTemperatureClock.stop();
-    logic.Link().tmrTimeOut.stop();
+    logic.Engine().tmrTemperatureClock.stop();
+    logic.Link().Disarm();
 }

@@ -88,7 +88,6 @@ public:
     std::array<QLabel*, 4> StatusBar2Panels;
 
 protected:
-    void ReleaseLink() override;
     void UnloadCompanions() override;
     void StopTimers() override;
 

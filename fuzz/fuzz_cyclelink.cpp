@@ -13,7 +13,7 @@
 #include "cycling/Recorder.h"
 #include "link/ChillerProtocol.h"
 #include "link/CycleLink.h"
-#include "link/CycleRunState.h"
+#include "cycling/CycleRunState.h"
 #include "platform/ProgramState.h"
 #include "platform/RegularFile.h"
 

@@ -1,6 +1,5 @@
 #include "link/ChillerPort.h"
 
-#include "platform/Prompter.h"
 #include "platform/SerialPort.h"
 
 #include <QFile>
@@ -12,7 +11,6 @@
 
 namespace {
 
-const QString Title = QStringLiteral("COM PORT ERROR");
 const QString CrLf = QStringLiteral("\r\n");
 
 QString PortName(const SerialPort& port, int comPort) {
@@ -61,9 +59,15 @@ QString OpenAdvice(const SerialPort& port) {
 
 } // namespace
 
-namespace ChillerPort {
+ChillerPort::ChillerPort(std::unique_ptr<SerialPort> serialPort, QObject* parent)
+    : QObject(parent), port(std::move(serialPort)) {
+    connect(port.get(), &SerialPort::OnComm, this, &ChillerPort::Arrived);
+    connect(port.get(), &SerialPort::Failed, this, &ChillerPort::Failed);
+}
 
-LineSettings Line() {
+ChillerPort::~ChillerPort() = default;
+
+LineSettings ChillerPort::Line() {
     LineSettings line;
     line.baudRate = 9600;
     line.parity = LineSettings::Parity::None;
@@ -73,31 +77,51 @@ LineSettings Line() {
     return line;
 }
 
-bool Open(SerialPort& port, int comPort) {
-    port.SetCommPort(comPort);
-    port.SetLineSettings(Line());
-    port.SetInputLen(0);
-    return port.SetPortOpen(true);
+bool ChillerPort::Open(int comPort) {
+    if (port->PortOpen() && !port->SetPortOpen(false))
+        return false;
+    port->SetCommPort(comPort);
+    port->SetLineSettings(Line());
+    port->SetInputLen(0);
+    return port->SetPortOpen(true);
 }
 
-void ReportOpenFailure(const SerialPort& port, int comPort, Prompter& prompter) {
-    prompter.Show(Title,
-                  QStringLiteral("Cannot open ") + PortName(port, comPort) + QStringLiteral(":") + CrLf +
-                      SystemText(port.LastError()) + CrLf + OpenAdvice(port),
-                  Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+void ChillerPort::Close() {
+    if (port->PortOpen())
+        port->SetPortOpen(false);
 }
 
-void ReportFailure(const SerialPort& port, int comPort, const QString& reason, Prompter& prompter) {
-    const QString text =
-        port.LastErrorKind() == SerialPort::ErrorKind::Disconnected
-            ? PortName(port, comPort) +
-                  QStringLiteral(": the device was disconnected or stopped responding, and the port has "
-                                 "been closed.") +
-                  CrLf + SystemText(reason) + CrLf +
-                  QStringLiteral("Check the cable, the USB adapter and the chiller.")
-            : PortName(port, comPort) + QStringLiteral(" stopped working and has been closed:") + CrLf +
-                  SystemText(reason) + CrLf + QStringLiteral("Check the cable and the chiller.");
-    prompter.Show(Title, text, Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+bool ChillerPort::IsOpen() const {
+    return port->PortOpen();
 }
 
-} // namespace ChillerPort
+bool ChillerPort::Write(const QByteArray& bytes) {
+    if (port->Output(bytes))
+        return true;
+    // Closing first also keeps the port from announcing the same failure a second time.
+    const QString reason = port->LastError();
+    port->SetPortOpen(false);
+    Failed(reason);
+    return false;
+}
+
+QByteArray ChillerPort::Read() {
+    return port->Input();
+}
+
+QString ChillerPort::OpenFailureText(int comPort) const {
+    return QStringLiteral("Cannot open ") + PortName(*port, comPort) + QStringLiteral(":") + CrLf +
+           SystemText(port->LastError()) + CrLf + OpenAdvice(*port);
+}
+
+void ChillerPort::Failed(const QString& reason) {
+    const QString name = PortName(*port, port->CommPort());
+    emit Lost(port->LastErrorKind() == SerialPort::ErrorKind::Disconnected
+                  ? name +
+                        QStringLiteral(": the device was disconnected or stopped responding, and the port "
+                                       "has been closed.") +
+                        CrLf + SystemText(reason) + CrLf +
+                        QStringLiteral("Check the cable, the USB adapter and the chiller.")
+                  : name + QStringLiteral(" stopped working and has been closed:") + CrLf + SystemText(reason) +
+                        CrLf + QStringLiteral("Check the cable and the chiller."));
+}

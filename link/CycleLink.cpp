@@ -1,19 +1,13 @@
 #include "link/CycleLink.h"
 
-#include "link/ChillerPort.h"
 #include "link/ChillerProtocol.h"
-#include "link/CycleRunState.h"
 #include "platform/Clock.h"
-#include "platform/NumberText.h"
 #include "platform/Platform.h"
 #include "platform/ProgramState.h"
-#include "platform/Prompter.h"
-#include "platform/SerialPort.h"
 #include "platform/Text8.h"
 
-#include <QPointer>
-
 #include <utility>
+
 
 namespace {
 
@@ -34,17 +28,15 @@ QString TimeOfDayFormat(const QLocale& locale) {
 
 } // namespace
 
-CycleLink::CycleLink(ProgramState& programState, CycleRunState& runState, const Platform& thePlatform,
-                     QObject* parent)
-    : QObject(parent), state(programState), run(runState), platform(thePlatform),
-      MSComm1(thePlatform.NewSerialPort()) {
+CycleLink::CycleLink(ProgramState& programState, const Platform& thePlatform, QObject* parent)
+    : QObject(parent), state(programState), platform(thePlatform), MSComm1(thePlatform.NewSerialPort()) {
     // The timers that pace the line keep to the millisecond; a coarse timer may fire 5 % late.
     tmrTimeOut.setTimerType(Qt::PreciseTimer);
     tmrTimeOut.setSingleShot(true);
     tmrTimeOut.setInterval(5000);
-    connect(&tmrTimeOut, &QTimer::timeout, this, &CycleLink::TimeOutElapsed);
-    connect(MSComm1.get(), &SerialPort::OnComm, this, &CycleLink::Reception);
-    connect(MSComm1.get(), &SerialPort::Failed, this, &CycleLink::PortFailed);
+    connect(&tmrTimeOut, &QTimer::timeout, this, &CycleLink::Elapsed);
+    connect(&MSComm1, &ChillerPort::Arrived, this, &CycleLink::Arrived);
+    connect(&MSComm1, &ChillerPort::Lost, this, &CycleLink::Lose);
 }
 
 CycleLink::~CycleLink() {
@@ -53,70 +45,74 @@ CycleLink::~CycleLink() {
 
 bool CycleLink::OpenPort(int port) {
     lost = false;
-    if (MSComm1->PortOpen() && !MSComm1->SetPortOpen(false))
-        return false;
-    if (!ChillerPort::Open(*MSComm1, port)) {
-        Lose([this, port] { ChillerPort::ReportOpenFailure(*MSComm1, port, *platform.prompter); });
+    if (!MSComm1.Open(port)) {
+        lost = true;
         return false;
     }
     WriteComLog("= Opening COM");
     return true;
 }
 
-CycleLink::SendResult CycleLink::SendAndWait(const QByteArray& text, int port) {
-    if (run.CommsCanceled)
-        return SendResult::NotSent;
-    tmrTimeOut.start(); // a running countdown starts again from now
-    run.LastCommTime = Now();
-    const QPointer<CycleLink> self(this);
-    const bool open = MSComm1->PortOpen() || (lost ? Reopen(port) : OpenPort(port));
-    if (!self)
-        return SendResult::Destroyed;
-    // A port that stays gone gets nothing; the countdown runs out as with a silent chiller.
-    if (open) {
-        if (MSComm1->Output(text))
-            WriteComLog("= Writing:" + text);
-        else
-            WriteFailed();
-        if (!self)
-            return SendResult::Destroyed;
-    }
-
-    switch (wait.Wait([this] { return (!tmrTimeOut.isActive() && !timeoutHeld) || run.CommsCanceled; })) {
-    case ReplyWait::Outcome::Ended:
-        return SendResult::Ended;
-    case ReplyWait::Outcome::Cancelled:
-        return SendResult::Cancelled;
-    case ReplyWait::Outcome::Quit:
-        return SendResult::Quit;
-    case ReplyWait::Outcome::Destroyed:
-        break;
-    }
-    return SendResult::Destroyed;
-}
-
-void CycleLink::ClosePort() {
-    if (MSComm1->PortOpen())
-        MSComm1->SetPortOpen(false);
-}
-
-bool CycleLink::PortOpen() const {
-    return MSComm1->PortOpen();
-}
-
-bool CycleLink::PortGone() {
-    return lost && !Reopen(state.ComPort);
-}
-
 bool CycleLink::Reopen(int port) {
-    if (MSComm1->PortOpen())
+    if (MSComm1.IsOpen())
         return true;
-    if (!ChillerPort::Open(*MSComm1, port))
+    if (!MSComm1.Open(port))
         return false;
     // The line the loss cut off can never be completed; whole lines held back by the time-out box stay.
     ChillerProtocol::DropPartialLine(state.RxBuffer);
     WriteComLog("= Opening COM");
     return true;
+}
+
+void CycleLink::ClosePort() {
+    MSComm1.Close();
+}
+
+bool CycleLink::PortOpen() const {
+    return MSComm1.IsOpen();
+}
+
+bool CycleLink::Write(const QByteArray& text) {
+    if (!MSComm1.Write(text))
+        return false;
+    WriteComLog("= Writing:" + text);
+    return true;
+}
+
+void CycleLink::Arm() {
+    armed = true;
+    tmrTimeOut.start(); // a running countdown starts again from now
+}
+
+void CycleLink::Disarm() {
+    armed = false;
+    tmrTimeOut.stop();
+}
+
+void CycleLink::Elapsed() {
+    // A time-out already on its way when the link was disarmed or armed again belongs to an earlier arming.
+    if (!armed || tmrTimeOut.isActive())
+        return;
+    armed = false;
+    emit TimedOut();
+}
+
+void CycleLink::Arrived() {
+    const QByteArray text = MSComm1.Read();
+    // First, so that nothing a reception may bring up (a log that cannot be written) runs into a time-out.
+    Disarm();
+    // The chiller is heard again: a later failure is a new one, and told.
+    lost = false;
+    WriteComLog("= ReadStr:[" + text + "]");
+    ChillerProtocol::AppendReceived(state.RxBuffer, text);
+    emit Received();
+}
+
+void CycleLink::Lose(const QString& text) {
+    // A port reopened after a loss that fails again before the chiller was heard is the same failure.
+    if (std::exchange(lost, true))
+        return;
+    emit PortLost(text);
 }
 
 bool CycleLink::OpenComLog(const QString& path, FileError& error) {
@@ -133,17 +129,15 @@ void CycleLink::CloseComLog() {
 }
 
 void CycleLink::WriteComLog(const QByteArray& tag) {
-    if (!run.LogComToFile || !comLog)
+    if (!comLog)
         return;
     const QByteArray line = TimeOfDay(Now()) + tag + "\r\n";
     const bool written = std::fwrite(line.constData(), 1, size_t(line.size()), comLog) == size_t(line.size());
     if (std::fflush(comLog) == 0 && written)
         return;
-    // Closed before the box, whose events may bring more lines: the failure is told once.
+    // Closed at once, so the failure is told once.
     CloseComLog();
-    platform.prompter->Show(QStringLiteral("FILE ERROR"),
-                            QStringLiteral("Cannot write to file: [") + comLogPath + QStringLiteral("]"),
-                            Prompter::Icon::Critical, Prompter::Buttons::Ok);
+    emit ComLogFailed(comLogPath);
 }
 
 QString CycleLink::ComLogPath(const QString& dataFile) {
@@ -155,7 +149,7 @@ QString CycleLink::TimeoutLogPath(const QString& dataFile) {
 }
 
 void CycleLink::WriteTimeoutLog(const QByteArray& tag) {
-    if (!run.LogComToFile || timeoutLogPath.isEmpty())
+    if (timeoutLogPath.isEmpty())
         return;
     // A time-out log that cannot be written (a folder turned read-only, a full disk) loses that line only:
     // the run and its data file go on, and the communication log still has it.
@@ -179,150 +173,4 @@ QDateTime CycleLink::Now() const {
 
 qint64 CycleLink::WholeSeconds(const QDateTime& from, const QDateTime& to) {
     return to.toSecsSinceEpoch() - from.toSecsSinceEpoch();
-}
-
-qint64 CycleLink::SecondsSinceLastComm() const {
-    return WholeSeconds(run.LastCommTime, Now());
-}
-
-void CycleLink::Reception() {
-    if (run.CommsCanceled)
-        return;
-    const QByteArray text = MSComm1->Input();
-    // The chiller is heard again: a later failure is a new one, and told.
-    lost = false;
-    WriteComLog("= ReadStr:[" + text + "]");
-    tmrTimeOut.stop();
-    ChillerProtocol::AppendReceived(state.RxBuffer, text);
-    if (run.TimeoutPending)
-        return; // the time-out handling decides, and rechecks the wait when it is done
-    const QPointer<CycleLink> self(this);
-    if (ProcessRxBuffer)
-        ProcessRxBuffer();
-    if (!self)
-        return;
-    if (run.Running) {
-        tmrTimeOut.start();
-        run.LastCommTime = Now();
-    }
-    wait.Recheck();
-}
-
-void CycleLink::TimeOutElapsed() {
-    const QPointer<CycleLink> self(this);
-    TimeoutHandler();
-    if (!self)
-        return;
-    emit TimedOut();
-    if (self)
-        wait.Recheck();
-}
-
-void CycleLink::TimeoutHandler() {
-    tmrTimeOut.stop();
-    if (tellingLoss) {
-        timeoutHeld = true;
-        return;
-    }
-    // The box that is up already decides; a second one is never stacked on it.
-    if (run.TimeoutPending)
-        return;
-
-    if (qint64(tmrTimeOut.interval()) > SecondsSinceLastComm() * 1000) {
-        // The countdown ran out before 5 whole seconds passed: not a silence yet. LastCommTime stays.
-        tmrTimeOut.start();
-        WriteComLog("= False Timeout, bypassed!");
-        WriteTimeoutLog("= False Timeout, bypassed!");
-        return;
-    }
-
-    run.TimeoutPending = true;
-    WriteComLog("= Timeout Error Occurred.");
-    WriteTimeoutLog("= Timeout Error Occurred.");
-    const QPointer<CycleLink> self(this);
-    const QString title = QStringLiteral("Timeout Error");
-    bool cancel = true;
-    if (run.FirstReadingPending) {
-        platform.prompter->Show(title, TimeoutText(state.ComPort, false), Prompter::Icon::Critical,
-                                Prompter::Buttons::Ok);
-    } else {
-        cancel = platform.prompter->Show(title, TimeoutText(state.ComPort, true), Prompter::Icon::Exclamation,
-                                         Prompter::Buttons::RetryCancel) != Prompter::Answer::Retry;
-    }
-    if (!self)
-        return;
-    WriteComLog("= Timeout OKed.");
-
-    if (cancel) {
-        run.CommsCanceled = true;
-        const QString notice = CancelNotice(state.ComPort);
-        if (StopRun)
-            StopRun();
-        if (!self)
-            return;
-        // After Stop, whose "Stopped" this replaces.
-        run.StatusText = QStringLiteral("Canceled");
-        if (RefreshStatusBars)
-            RefreshStatusBars();
-        if (CloseOutputWindow)
-            CloseOutputWindow();
-        platform.prompter->Show(QStringLiteral("Communications Canceled"), notice,
-                                Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
-        if (!self)
-            return;
-    } else if (lost) {
-        // Retry on a lost port: the adapter may be back. While it is not, the silence goes on.
-        Reopen(state.ComPort);
-    }
-    run.TimeoutPending = false;
-    if (run.Running) {
-        // Retry during a run waits another full interval for data; nothing is sent again. Retry inside a
-        // send leaves the countdown off, which ends that wait without sending the command again.
-        tmrTimeOut.start();
-        run.LastCommTime = Now();
-    }
-}
-
-QString CycleLink::TimeoutText(qint16 comPort, bool retry) {
-    const QString text =
-        QStringLiteral(" Timeout error has occurred !\r\n\r\n"
-                       " Please, check status of the Chiller and/or the connection to COM port #") +
-        NumberText::SignedInt(comPort) + QStringLiteral(". \r\n");
-    return text + (retry ? QStringLiteral(" Retry will try again. Cancel will stop the cycling. \r\n")
-                         : QStringLiteral(" This will stop the cycling. \r\n"));
-}
-
-QString CycleLink::CancelNotice(qint16 comPort) {
-    return QStringLiteral(" Further communications have been suspended to COM port #") +
-           NumberText::SignedInt(comPort) + QStringLiteral(". \r\n Cycling has been stopped. \r\n");
-}
-
-void CycleLink::WriteFailed() {
-    // Closing first also keeps the port from announcing the same failure a second time.
-    const QString reason = MSComm1->LastError();
-    MSComm1->SetPortOpen(false);
-    PortFailed(reason);
-}
-
-void CycleLink::PortFailed(const QString& reason) {
-    Lose([this, reason] {
-        ChillerPort::ReportFailure(*MSComm1, MSComm1->CommPort(), reason, *platform.prompter);
-    });
-}
-
-void CycleLink::Lose(const std::function<void()>& report) {
-    // A port reopened after a loss that fails again before the chiller was heard is the same failure.
-    if (std::exchange(lost, true))
-        return;
-    const QPointer<CycleLink> self(this);
-    const bool outer = !tellingLoss;
-    tellingLoss = true;
-    report();
-    if (!self || !outer)
-        return;
-    tellingLoss = false;
-    if (timeoutHeld) {
-        timeoutHeld = false;
-        TimeOutElapsed();
-    }
 }

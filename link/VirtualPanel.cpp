@@ -14,7 +14,7 @@ const QByteArray VirtualPanel::Ruler2 = QByteArrayLiteral("41 - - - - - - - - - 
 VirtualPanel::VirtualPanel(ProgramState& programState, const Platform& seams, VirtualPanelView& window,
                            QObject* parent)
     : QObject(parent), state(programState), prompter(*seams.prompter), view(window),
-      MSComm1(programState, seams.NewSerialPort(), *seams.prompter), tmrTimeOut(MSComm1.tmrTimeOut) {
+      MSComm1(programState, seams.NewSerialPort()), tmrTimeOut(MSComm1.tmrTimeOut) {
     tmr1second.setTimerType(Qt::PreciseTimer);
     tmr1second.setInterval(500);
     MSComm1.CommsEnabled = [this] { return this->view.CommsChecked(); };
@@ -162,10 +162,10 @@ void VirtualPanel::tmrTimeOut_Timer() {
         QStringLiteral("\r\n\r\n") +
         QStringLiteral(" Please, check status of the Chiller and/or the connection to COM port #") +
         NumberText::SignedInt(state.ComPort) + QStringLiteral(". ");
-    prompter.Show(QStringLiteral("Timeout Error"), text, Prompter::Icon::None, Prompter::Buttons::Ok);
+    prompter.Ask(QStringLiteral("Timeout Error"), text, Prompter::Icon::None, Prompter::Buttons::Ok, nullptr);
 }
 
-void VirtualPanel::CommsLost() {
-    // The link has told the user already; switching off is all that is left.
+void VirtualPanel::CommsLost(const QString& text) {
     view.UncheckComms();
+    prompter.Ask(ChillerPort::MessageTitle, text, Prompter::Icon::Exclamation, Prompter::Buttons::Ok, nullptr);
 }

@@ -86,6 +86,6 @@ public:
     static const QByteArray Ruler2;
 
 private:
-    void CommsLost();
+    void CommsLost(const QString& text);
     void RemoveFront(int count);
 };

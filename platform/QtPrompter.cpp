@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <memory>
+
 namespace {
 
 QMessageBox::Icon BoxIcon(Prompter::Icon icon) {
@@ -62,33 +64,52 @@ Prompter::Answer ClosedAnswer(Prompter::Buttons buttons) {
     return Prompter::Answer::Ok;
 }
 
-} // namespace
-
-Prompter::Answer QtPrompter::Show(const QString& title, const QString& text, Icon icon, Buttons buttons) {
+// A box over the window the user is working in; chiller text and file names may hold '<' and '&'.
+QMessageBox* NewBox(const QString& title, const QString& text, Prompter::Icon icon, Prompter::Buttons buttons) {
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent)
         parent = QApplication::activeWindow();
-
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    auto* box = new QMessageBox(BoxIcon(icon), title, shown, BoxButtons(buttons), parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setDefaultButton(DefaultButton(buttons));
+    return box;
+}
 
-    QMessageBox box(BoxIcon(icon), title, shown, BoxButtons(buttons), parent);
-    box.setTextFormat(Qt::PlainText); // file names and chiller text may hold '<' and '&'
-    box.setDefaultButton(DefaultButton(buttons));
-    box.exec();
-
+Prompter::Answer AnswerOf(const QMessageBox& box, Prompter::Buttons buttons) {
     switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok:
-        return Answer::Ok;
+        return Prompter::Answer::Ok;
     case QMessageBox::Cancel:
-        return Answer::Cancel;
+        return Prompter::Answer::Cancel;
     case QMessageBox::Yes:
-        return Answer::Yes;
+        return Prompter::Answer::Yes;
     case QMessageBox::No:
-        return Answer::No;
+        return Prompter::Answer::No;
     case QMessageBox::Retry:
-        return Answer::Retry;
+        return Prompter::Answer::Retry;
     default:
         return ClosedAnswer(buttons);
     }
+}
+
+} // namespace
+
+Prompter::Answer QtPrompter::Show(const QString& title, const QString& text, Icon icon, Buttons buttons) {
+    const std::unique_ptr<QMessageBox> box(NewBox(title, text, icon, buttons));
+    box->exec();
+    return AnswerOf(*box, buttons);
+}
+
+void QtPrompter::Ask(const QString& title, const QString& text, Icon icon, Buttons buttons, Answered answered) {
+    QMessageBox* box = NewBox(title, text, icon, buttons);
+    // Modal as a box that waits, but the caller's handler has ended: the answer comes through `finished`.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(box, &QMessageBox::finished, box, [box, buttons, answered = std::move(answered)](int) {
+        if (answered)
+            answered(AnswerOf(*box, buttons));
+    });
+    box->show();
 }

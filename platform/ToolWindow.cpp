@@ -1,7 +1,6 @@
 #include "platform/ToolWindow.h"
 
 #include "platform/AccessibleRoles.h"
-#include "platform/ReplyWait.h"
 #include "platform/ToolHost.h"
 
 #include <QCloseEvent>
@@ -22,7 +21,7 @@ void ToolWindow::Exit() {
     UnloadCompanions();
     toolHost.TakeFocus();
     StopTimers();
-    ReplyWait::WhenNoWait(this, [this] { deleteLater(); });
+    deleteLater();
 }
 
 void ToolWindow::closeEvent(QCloseEvent* event) {

@@ -16,8 +16,7 @@ public:
 
 protected:
     // Exit: the tool's link released, the host's menus back, the tool's companions unloaded, the focus back
-    // to the host, and the window unloaded. The window is deleted once no wait for the chiller runs, since
-    // its logic may be waiting under the click that exits.
+    // to the host, and the window unloaded (deleted once the click that exits has ended).
     void Exit();
     // Exit's first step, before the menus come back (the Virtual Panel closes its port here).
     virtual void ReleaseLink() {}

@@ -1,5 +1,5 @@
 #include "cycling/CycleSettings.h"
-#include "link/CycleRunState.h"
+#include "cycling/CycleRunState.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -6,7 +6,7 @@
 #include "cycling/CycleLogging.h"
 #include "cycling/Recorder.h"
 #include "link/ChillerProtocol.h"
-#include "link/CycleRunState.h"
+#include "cycling/CycleRunState.h"
 #include "platform/ProgramState.h"
 #include "platform/RegularFile.h"
 

@@ -6,7 +6,7 @@
 
 #include "link/ChillerPort.h"
 #include "link/CycleLink.h"
-#include "link/CycleRunState.h"
+#include "cycling/CycleRunState.h"
 #include "platform/ProgramState.h"
 #include "platform/QtSerialPort.h"
 

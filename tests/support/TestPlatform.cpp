@@ -2,21 +2,52 @@
 
 #include "FakeSerialPort.h"
 
-Prompter::Answer ScriptedPrompter::Show(const QString& title, const QString& text, Icon icon,
-                                        Buttons buttons) {
-    boxes.append({title, text, icon, buttons});
-    if (whileShown)
-        whileShown(int(boxes.size()) - 1);
+Prompter::Answer ScriptedPrompter::Next(Buttons buttons) {
     if (!answers.isEmpty())
         return answers.dequeue();
     switch (buttons) {
     case Buttons::YesNo:
-        return Answer::Yes;
+        return Prompter::Answer::Yes;
     case Buttons::RetryCancel:
-        return Answer::Retry;
+        return Prompter::Answer::Retry;
     default:
-        return Answer::Ok;
+        return Prompter::Answer::Ok;
     }
+}
+
+Prompter::Answer ScriptedPrompter::Show(const QString& title, const QString& text, Icon icon,
+                                        Buttons buttons) {
+    boxes.append({title, text, icon, buttons});
+    return Next(buttons);
+}
+
+void ScriptedPrompter::Ask(const QString& title, const QString& text, Icon icon, Buttons buttons,
+                           Answered answered) {
+    boxes.append({title, text, icon, buttons});
+    open.append({int(boxes.size()) - 1, std::move(answered)});
+    if (!holdOpen)
+        QMetaObject::invokeMethod(&context, [this] { AnswerQueued(); }, Qt::QueuedConnection);
+}
+
+void ScriptedPrompter::AnswerQueued() {
+    if (!holdOpen && !open.isEmpty())
+        Respond(Next(boxes[open.first().index].buttons));
+}
+
+bool ScriptedPrompter::Respond(Prompter::Answer answer) {
+    if (open.isEmpty())
+        return false;
+    const Open box = open.takeFirst();
+    if (box.answered)
+        box.answered(answer);
+    return true;
+}
+
+QStringList ScriptedPrompter::OpenTitles() const {
+    QStringList titles;
+    for (const Open& box : open)
+        titles.append(boxes[box.index].title);
+    return titles;
 }
 
 QString QueuedFileDialogs::OpenFileName(const QString& title, const QString& filter,

@@ -7,6 +7,7 @@
 #include "platform/Prompter.h"
 
 #include <QList>
+#include <QObject>
 #include <QQueue>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -21,7 +22,10 @@ public:
     QDateTime now{QDate(2026, 1, 5), QTime(10, 15, 32)};
 };
 
-// Records every message box and answers with queued answers (the first button's answer when none is queued).
+// Records every message box. A box shown with Show is answered at once from `answers` (the first button's
+// answer when none is queued). A box asked with Ask is answered as the user would, later: at the next turn of
+// the event loop from `answers`, or, with holdOpen set, only when the test calls Respond, so a test can let
+// receptions, time-outs and ticks happen while it is up.
 class ScriptedPrompter : public Prompter {
 public:
     struct Box {
@@ -31,12 +35,28 @@ public:
         Buttons buttons;
     };
     Answer Show(const QString& title, const QString& text, Icon icon, Buttons buttons) override;
+    void Ask(const QString& title, const QString& text, Icon icon, Buttons buttons, Answered answered) override;
+
+    // Test side: answers the oldest box asked and still open as the user would; false when none is open.
+    bool Respond(Prompter::Answer answer);
+    // Test side: the title of each box asked and still open, oldest first.
+    QStringList OpenTitles() const;
 
     QList<Box> boxes;
-    QQueue<Answer> answers;
-    // Runs while a box is up, before it is answered: what happens meanwhile under a real modal box (a
-    // reception, a time-out, the clock moving on). Given the box's index in `boxes`.
-    std::function<void(int)> whileShown;
+    QQueue<Prompter::Answer> answers;
+    bool holdOpen = false;
+
+private:
+    struct Open {
+        int index;
+        Answered answered;
+    };
+    Prompter::Answer Next(Buttons buttons);
+    void AnswerQueued();
+
+    QList<Open> open;
+    // Queued answers are delivered through it; gone with the prompter, so none comes after.
+    QObject context;
 };
 
 // Answers file dialogs from queues; records the titles and filters asked for.

@@ -5,7 +5,8 @@
 #include <QString>
 
 // The run state of the Cycle/Logging window, each member with its value when the window loads. Members that
-// Start sets before anything reads them keep a neutral value until then.
+// Start sets before anything reads them keep a neutral value until then. Where the run stands (starting,
+// running, changing step, stopping, a time-out box up) is the run engine's phase, not a member here.
 struct CycleRunState {
     // Mirror of chkShowOutput (the Output window's "Continuous Update" sets it too).
     bool ShowOutput = false;
@@ -13,12 +14,6 @@ struct CycleRunState {
     bool ShowAlert = true;
     // Copy of chkFileLog taken at Start.
     bool LogComToFile = false;
-    // A run is active; until then a reply does not re-arm the time-out.
-    bool Running = false;
-    // Communications suspended after a cancelled time-out; cleared at Start.
-    bool CommsCanceled = false;
-    // The time-out dialog is up: replies wait in the buffer and the clock pauses.
-    bool TimeoutPending = false;
     // From Start until the first data line is stored.
     bool FirstReadingPending = false;
     // "Stopped", "Running", "Monitoring" or "Canceled".
