@@ -97,7 +97,7 @@ private slots:
         const CycleRunState state;
         QVERIFY(!state.ShowOutput);
         QVERIFY(state.ShowAlert);
-        QVERIFY(!state.LogComToFile && !state.Running && !state.CommsCanceled && !state.TimeoutPending);
+        QVERIFY(!state.LogComToFile);
         QVERIFY(!state.FirstReadingPending);
         QCOMPARE(state.StatusText, QStringLiteral("Stopped"));
         QVERIFY(state.LastDataText.isEmpty() && state.PendingAlarmText.isEmpty());

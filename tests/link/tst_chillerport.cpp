@@ -5,6 +5,7 @@
 #include "link/ChillerPort.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,25 +131,24 @@ private slots:
         if (!device.isEmpty() && groupName.isEmpty())
             QSKIP("no group but root to give the device");
 
-        ScriptedPrompter prompter;
-        FakeSerialPort port;
-        port.device = device;
+        auto* fake = new FakeSerialPort;
+        fake->device = device;
+        ChillerPort port{std::unique_ptr<SerialPort>(fake)};
+        QSignalSpy lost(&port, &ChillerPort::Lost);
         if (whileOpen) {
-            QVERIFY(ChillerPort::Open(port, 2));
-            port.Fail(system, kind);
-            ChillerPort::ReportFailure(port, 2, system, prompter);
+            QVERIFY(port.Open(2));
+            QVERIFY(fake->FailAndWait(system, kind));
+            QCOMPARE(lost.size(), 1);
+            QVERIFY(!port.IsOpen());
+            QCOMPARE(lost[0][0].toString(), text);
         } else {
-            port.refuseOpen = true;
-            port.lastError = system;
-            port.lastErrorKind = kind;
-            QVERIFY(!ChillerPort::Open(port, 2));
-            ChillerPort::ReportOpenFailure(port, 2, prompter);
+            fake->refuseOpen = true;
+            fake->lastError = system;
+            fake->lastErrorKind = kind;
+            QVERIFY(!port.Open(2));
+            QCOMPARE(port.OpenFailureText(2), text);
+            QVERIFY(lost.isEmpty());
         }
-        QCOMPARE(prompter.boxes.size(), 1);
-        QCOMPARE(prompter.boxes[0].title, QStringLiteral("COM PORT ERROR"));
-        QCOMPARE(prompter.boxes[0].icon, Prompter::Icon::Exclamation);
-        QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::Ok);
-        QCOMPARE(prompter.boxes[0].text, text);
     }
 };
 

@@ -18,7 +18,7 @@ class tst_PanelLink : public QObject {
         int replies = 0;
         bool commsOn = true;
 
-        Fixture() : port(new FakeSerialPort), link(state, std::unique_ptr<SerialPort>(port), test.prompter) {
+        Fixture() : port(new FakeSerialPort), link(state, std::unique_ptr<SerialPort>(port)) {
             link.CommsEnabled = [this] { return commsOn; };
             link.HandlePanelReply = [this] { ++replies; };
         }
@@ -118,12 +118,10 @@ private slots:
         QVERIFY(f.port->written.isEmpty());
         QVERIFY(!f.link.tmrTimeOut.isActive());
         QCOMPARE(lost.count(), 1);
-        QCOMPARE(f.test.prompter.boxes.size(), 1);
-        const auto& box = f.test.prompter.boxes.first();
-        QCOMPARE(box.title, QStringLiteral("COM PORT ERROR"));
-        QVERIFY(
-            box.text.startsWith(QStringLiteral("Cannot open COM2 (/dev/fake2):\r\nPermission denied\r\n")));
-        QCOMPARE(box.icon, Prompter::Icon::Exclamation);
+        const QString text = lost[0][0].toString();
+        QVERIFY2(text.startsWith(QStringLiteral("Cannot open COM2 (/dev/fake2):\r\nPermission denied\r\n")),
+                 qPrintable(text));
+        QVERIFY(f.test.prompter.boxes.isEmpty()); // the panel's logic shows it
     }
 
     void aFailedWriteIsReportedOnceAndSwitchesOff_data() {
@@ -150,20 +148,15 @@ private slots:
         QCOMPARE(lost.count(), 1);
         QVERIFY(!f.link.PortOpen());
         QVERIFY(!f.link.tmrTimeOut.isActive());
-        QCOMPARE(f.test.prompter.boxes.size(), 1);
-        const auto& box = f.test.prompter.boxes.first();
-        QCOMPARE(box.title, QStringLiteral("COM PORT ERROR"));
-        QVERIFY2(
-            box.text.startsWith(QStringLiteral(
-                "COM1 (/dev/fake1): the device was disconnected or stopped responding, and the port has been "
-                "closed.\r\nInput/output error")),
-            qPrintable(box.text));
-        QCOMPARE(box.icon, Prompter::Icon::Exclamation);
+        const QString text = lost[0][0].toString();
+        QVERIFY2(text.startsWith(QStringLiteral(
+                     "COM1 (/dev/fake1): the device was disconnected or stopped responding, and the port has "
+                     "been closed.\r\nInput/output error")),
+                 qPrintable(text));
 
         // The port's own report of the failure, if any, changes nothing.
         QVERIFY(f.port->DeliverPending());
         QCOMPARE(lost.count(), 1);
-        QCOMPARE(f.test.prompter.boxes.size(), 1);
     }
 
     void aPortThatFailsWhileOpenIsReportedOnce() {
@@ -174,8 +167,7 @@ private slots:
         QCOMPARE(lost.count(), 1);
         QVERIFY(!f.link.tmrTimeOut.isActive());
         QVERIFY(!f.link.PortOpen());
-        QCOMPARE(f.test.prompter.boxes.size(), 1);
-        QVERIFY(f.test.prompter.boxes.first().text.startsWith(QStringLiteral(
+        QVERIFY(lost[0][0].toString().startsWith(QStringLiteral(
             "COM1 (/dev/fake1): the device was disconnected or stopped responding, and the port has been "
             "closed.\r\nInput/output error")));
     }

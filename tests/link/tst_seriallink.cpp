@@ -93,7 +93,7 @@ class tst_SerialLink : public QObject {
                 return false;
             const qsizetype linkFlag = args.indexOf(QStringLiteral("--link"));
             MapPort(test.folder.path(), 1, linkFlag >= 0 ? args.at(linkFlag + 1) : sim.DevicePath());
-            link = new PanelLink(state, std::make_unique<QtSerialPort>(test.folder.path()), test.prompter);
+            link = new PanelLink(state, std::make_unique<QtSerialPort>(test.folder.path()));
             link->CommsEnabled = [] { return true; };
             link->HandlePanelReply = [this] { ++replies; };
             return true;
@@ -193,7 +193,7 @@ private slots:
         ProgramState state;
         auto made = std::make_unique<QtSerialPort>(test.folder.path());
         QtSerialPort& port = *made;
-        PanelLink link(state, std::move(made), test.prompter);
+        PanelLink link(state, std::move(made));
         if (how == QLatin1String("panel")) {
             QVERIFY(link.OpenPort(1));
         } else {
@@ -374,10 +374,11 @@ private slots:
         QCOMPARE(port.LastErrorKind(), kind);
 
         ProgramState state;
-        PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()), test.prompter);
+        PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()));
+        QSignalSpy lost(&link, &PanelLink::CommsLost);
         QVERIFY(!link.OpenPort(2));
-        QCOMPARE(test.prompter.boxes.size(), 1);
-        const QString text = test.prompter.boxes.first().text;
+        QCOMPARE(lost.count(), 1);
+        const QString text = lost[0][0].toString();
         QVERIFY2(text.startsWith(QStringLiteral("Cannot open COM2 (%1):").arg(device)), qPrintable(text));
         QVERIFY2(text.contains(advice), qPrintable(text));
         holder.reset();
@@ -390,15 +391,15 @@ private slots:
         const QString device = test.folder.filePath(QStringLiteral("no-such-tty"));
         MapPort(test.folder.path(), 2, device);
         ProgramState state;
-        PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()), test.prompter);
+        PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()));
         QSignalSpy lost(&link, &PanelLink::CommsLost);
         link.SendCommand(ChillerProtocol::PollCommand(), 2);
         QVERIFY(!link.PortOpen());
         QCOMPARE(lost.count(), 1);
-        QCOMPARE(test.prompter.boxes.size(), 1);
+        QCOMPARE(lost.count(), 1);
         QVERIFY2(
-            test.prompter.boxes.first().text.startsWith(QStringLiteral("Cannot open COM2 (%1):").arg(device)),
-            qPrintable(test.prompter.boxes.first().text));
+            lost[0][0].toString().startsWith(QStringLiteral("Cannot open COM2 (%1):").arg(device)),
+            qPrintable(lost[0][0].toString()));
     }
 
     void aWriteToADeadLineIsReportedOnce() {
@@ -411,7 +412,7 @@ private slots:
         const QString device = QString::fromLocal8Bit(ptsname(master));
         MapPort(test.folder.path(), 1, device);
         ProgramState state;
-        PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()), test.prompter);
+        PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()));
         QSignalSpy lost(&link, &PanelLink::CommsLost);
         QVERIFY(link.OpenPort(1));
         ::close(master);
@@ -420,11 +421,11 @@ private slots:
         QCOMPARE(lost.count(), 1);
         QVERIFY(!link.PortOpen());
         QVERIFY(!link.tmrTimeOut.isActive());
-        QCOMPARE(test.prompter.boxes.size(), 1);
+        QCOMPARE(lost.count(), 1);
         QVERIFY2(
-            test.prompter.boxes.first().text.startsWith(
+            lost[0][0].toString().startsWith(
                 QStringLiteral("COM1 (%1): the device was disconnected or stopped responding").arg(device)),
-            qPrintable(test.prompter.boxes.first().text));
+            qPrintable(lost[0][0].toString()));
 
         // Whatever the port had queued about the failure has run once this later event arrives.
         bool later = false;
@@ -432,7 +433,7 @@ private slots:
             &link, [&later] { later = true; }, Qt::QueuedConnection);
         QTRY_VERIFY(later);
         QCOMPARE(lost.count(), 1);
-        QCOMPARE(test.prompter.boxes.size(), 1);
+        QCOMPARE(lost.count(), 1);
     }
 
     void aHungUpLineIsClosedReportedOnceAndLeftIdle() {
@@ -448,8 +449,8 @@ private slots:
         f.sim.Command("hangup");
         QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 5000);
         QVERIFY(!f.link->PortOpen());
-        QCOMPARE(f.test.prompter.boxes.size(), 1);
-        QVERIFY(f.test.prompter.boxes.first().text.startsWith(
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(lost[0][0].toString().startsWith(
             QStringLiteral("COM1 (%1): the device was disconnected or stopped responding").arg(link)));
 
         // The line moves on: plugged in again, the chiller answers the next poll half a second late. A
@@ -464,7 +465,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.replies > replies, 5000);
         QVERIFY2(CpuSeconds() - before < 0.2, "the process kept busy after the hang-up");
         QCOMPARE(lost.count(), 1);
-        QCOMPARE(f.test.prompter.boxes.size(), 1);
+        QCOMPARE(lost.count(), 1);
         QVERIFY(f.link->PortOpen());
     }
 };

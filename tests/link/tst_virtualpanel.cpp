@@ -50,10 +50,10 @@ public:
 
 class LoggingPrompter : public ScriptedPrompter {
 public:
-    Answer Show(const QString& title, const QString& text, Icon icon, Buttons buttons) override {
+    void Ask(const QString& title, const QString& text, Icon icon, Buttons buttons, Answered answered) override {
         if (log)
             log->append("box");
-        return ScriptedPrompter::Show(title, text, icon, buttons);
+        ScriptedPrompter::Ask(title, text, icon, buttons, std::move(answered));
     }
     QList<QByteArray>* log = nullptr;
 };
@@ -383,6 +383,7 @@ private slots:
         QCOMPARE(f.view.LampColour(Lamp::Power), PanelColour::Grey);
         QCOMPARE(f.prompter.boxes.size(), 1);
         QCOMPARE(f.prompter.boxes.first().title, QStringLiteral("COM PORT ERROR"));
+        QCOMPARE(f.prompter.boxes.first().icon, Prompter::Icon::Exclamation);
 
         // Whatever the port still had to announce changes nothing, and nothing more is sent while off, so
         // no time-out follows.
