@@ -29,7 +29,9 @@ QString TimeOfDayFormat(const QLocale& locale) {
 } // namespace
 
 CycleLink::CycleLink(ProgramState& programState, const Platform& thePlatform, QObject* parent)
-    : QObject(parent), state(programState), platform(thePlatform), MSComm1(thePlatform.NewSerialPort()) {
+    : QObject(parent), state(programState), platform(thePlatform), MSComm1(thePlatform.NewSerialPort()),
+      tmrTimeOut(this) {
+    tmrTimeOut.setObjectName(QStringLiteral("tmrTimeOut"));
     // The timers that pace the line keep to the millisecond; a coarse timer may fire 5 % late.
     tmrTimeOut.setTimerType(Qt::PreciseTimer);
     tmrTimeOut.setSingleShot(true);
@@ -90,10 +92,10 @@ void CycleLink::Disarm() {
 }
 
 void CycleLink::Elapsed() {
-    // A time-out already on its way when the link was disarmed or armed again belongs to an earlier arming.
-    if (!armed || tmrTimeOut.isActive())
+    // The timer drops a time-out of an earlier arming itself; one that comes while disarmed is stale too.
+    if (!armed)
         return;
-    armed = false;
+    Disarm();
     emit TimedOut();
 }
 

@@ -11,9 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
+
+#include <tuple>
 
 #include <csignal>
 #ifdef Q_OS_UNIX
@@ -64,42 +67,73 @@ void Apply(CycleSettings& s, const QStringList& changes) {
     }
 }
 
+using Phase = RunEngine::Phase;
+
 // The window's logic after its load, on the fake port and the manual clock, with a data file in the test's
-// folder. The chiller answers "OK" to each write unless a test says otherwise.
+// folder. The run clock's timer is stopped whenever it starts: the test ticks by hand on the manual clock.
+// Boxes of the run stay open until the script answers them.
 struct RunFixture {
-    RunFixture() {
+    RunFixture() { Make(); }
+    void Make() {
         logic = std::make_unique<CycleLogging>(state, test.platform, view);
         logic->Load();
-        // A write nobody answers times out once the clock has moved on 5 s; tests that want it move it.
-        logic->Link().tmrTimeOut.setInterval(200);
         logic->Settings().SetTxtFilename(DataPath());
+        QObject::connect(&logic->Engine(), &RunEngine::PhaseChanged, &logic->Engine(),
+                         [this] { logic->Engine().tmrTemperatureClock.stop(); });
+        test.prompter.holdOpen = true;
     }
     QString DataPath() const { return QDir(test.folder.path()).filePath(QStringLiteral("run.DAT")); }
     CycleSettings& Settings() { return logic->Settings(); }
     CycleRunState& Run() { return logic->Run(); }
+    RunEngine& Engine() { return logic->Engine(); }
+    Phase CurrentPhase() { return logic->Engine().CurrentPhase(); }
     FakeSerialPort& Port() { return static_cast<FakeSerialPort&>(logic->Link().Port()); }
-    // Every coming write is answered, except the one `special` names, which gets `answer`.
-    void AnswerWrites(const QList<QByteArray>& commands, const QByteArray& special = QByteArray(),
-                      const QByteArray& answer = QByteArray()) {
-        for (const QByteArray& command : commands)
-            Port().AnswerNextWrite(command == special ? answer : QByteArrayLiteral("OK\r\n"));
-    }
-    void AnswerAll() {
-        for (int i = 0; i < 60; ++i)
+    // The chiller answers every coming write with "OK", or (false) only what the test sends.
+    void Answering(bool on) {
+        answering = on;
+        Port().answers.clear();
+        for (int i = 0; on && i < 60; ++i)
             Port().AnswerNextWrite("OK\r\n");
     }
     QByteArray Written() const { return const_cast<RunFixture*>(this)->Port().written.join(); }
+    QByteArray Stored() const {
+        QFile file(DataPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // Lets every notification and answer that is on its way arrive, as the event loop would.
+    void Settle() {
+        for (int quiet = 0, turns = 0; quiet < 3 && turns < 1000; ++turns) {
+            const auto before = std::make_tuple(Port().written.size(), test.prompter.boxes.size(),
+                                                CurrentPhase(), Port().pending.size());
+            QCoreApplication::processEvents();
+            const auto after = std::make_tuple(Port().written.size(), test.prompter.boxes.size(),
+                                               CurrentPhase(), Port().pending.size());
+            quiet = before == after ? quiet + 1 : 0;
+        }
+    }
+    // The reply time-out runs out now, as its timer would.
+    void TimeOut() {
+        auto* timer = logic->Link().findChild<QTimer*>(QStringLiteral("tmrTimeOut"));
+        QVERIFY(timer);
+        QVERIFY(QMetaObject::invokeMethod(timer, "timeout"));
+    }
     // Advances the clock and lets the run clock tick once; the writes the tick made, joined.
     QByteArray Tick(int seconds) {
         const qsizetype before = Port().written.size();
         test.clock.Advance(seconds);
         logic->TemperatureClockTick();
+        Settle();
         return Port().written.mid(before).join();
     }
+    void Start() {
+        logic->cmdStart_Click();
+        Settle();
+    }
     void ExpectIdle() {
-        QVERIFY(!logic->tmrTemperatureClock.isActive());
-        QVERIFY(!logic->Link().tmrTimeOut.isActive());
-        QVERIFY(!Run().Running);
+        QCOMPARE(CurrentPhase(), Phase::Idle);
+        QVERIFY(Engine().Queued().isEmpty());
+        QVERIFY(!Engine().tmrTemperatureClock.isActive());
+        QVERIFY(!logic->Link().Armed());
         QVERIFY(!Port().open);
         QVERIFY(!logic->DataRecorder().IsDataFileOpen());
         QVERIFY(!view.runControls.isEmpty());
@@ -110,9 +144,84 @@ struct RunFixture {
     ProgramState state;
     RecordingCycleView view;
     std::unique_ptr<CycleLogging> logic;
+    bool answering = false;
 };
 
+// One event of a script and what the run did on it: the commands the chiller received, the titles of the
+// boxes asked ("|" between them), the records stored, and the phase after it.
+struct Step {
+    const char* event;
+    QByteArray sent;
+    const char* boxes;
+    QByteArray stored;
+    Phase phase;
+};
+using Script = QList<Step>;
+
+// Events: "start", "stop", "rx TEXT" (a "|" in TEXT is a line end), "ok" (the chiller answers "OK"),
+// "reading" (a data line), "tick S" (the clock moves S seconds, then the run clock ticks), "clock S",
+// "timeout" (the reply time-out runs out), "Retry" / "Cancel" / "Ok" (the oldest open box is answered so),
+// "unplug" (the adapter is pulled and stays out), "replug".
+void Play(RunFixture& f, const QString& event) {
+    const QString arg = event.section(QLatin1Char(' '), 1);
+    if (event == QLatin1String("start"))
+        f.logic->cmdStart_Click();
+    else if (event == QLatin1String("stop"))
+        f.logic->Stop();
+    else if (event.startsWith(QLatin1String("rx ")))
+        f.Port().Receive(arg.toLatin1().replace('|', "\r\n"));
+    else if (event == QLatin1String("ok"))
+        f.Port().Receive("OK\r\n");
+    else if (event == QLatin1String("reading"))
+        f.Port().Receive(">ON: +20.1 +20.0 +0.0 +0.0 1\r\n");
+    else if (event.startsWith(QLatin1String("tick "))) {
+        f.test.clock.Advance(arg.toInt());
+        f.logic->TemperatureClockTick();
+    } else if (event.startsWith(QLatin1String("clock ")))
+        f.test.clock.Advance(arg.toInt());
+    else if (event == QLatin1String("timeout"))
+        f.TimeOut();
+    else if (event == QLatin1String("Retry"))
+        QVERIFY(f.test.prompter.Respond(Prompter::Answer::Retry));
+    else if (event == QLatin1String("Cancel"))
+        QVERIFY(f.test.prompter.Respond(Prompter::Answer::Cancel));
+    else if (event == QLatin1String("Ok"))
+        QVERIFY(f.test.prompter.Respond(Prompter::Answer::Ok));
+    else if (event == QLatin1String("unplug")) {
+        f.Port().refuseOpen = true;
+        QVERIFY(f.Port().FailAndWait(QStringLiteral("Input/output error")));
+    } else if (event == QLatin1String("replug"))
+        f.Port().refuseOpen = false;
+    else
+        QFAIL(qPrintable(QStringLiteral("unknown event ") + event));
+}
+
+void RunScript(RunFixture& f, const Script& script) {
+    for (const Step& step : script) {
+        const qsizetype written = f.Port().written.size();
+        const qsizetype boxes = f.test.prompter.boxes.size();
+        const QByteArray stored = f.Stored();
+        Play(f, QString::fromLatin1(step.event));
+        if (QTest::currentTestFailed())
+            return;
+        f.Settle();
+        QStringList asked;
+        for (qsizetype i = boxes; i < f.test.prompter.boxes.size(); ++i)
+            asked.append(f.test.prompter.boxes[i].title);
+        const QString at = QStringLiteral(" at \"%1\"").arg(QLatin1String(step.event));
+        QVERIFY2(f.Port().written.mid(written).join() == step.sent,
+                 qPrintable(QString::fromLatin1(f.Port().written.mid(written).join()) + at));
+        QVERIFY2(asked.join(QLatin1Char('|')) == QLatin1String(step.boxes), qPrintable(asked.join(QLatin1Char('|')) + at));
+        const QByteArray now = f.Stored();
+        QVERIFY2(now.mid(stored.size()) == step.stored, qPrintable(QString::fromLatin1(now) + at));
+        QVERIFY2(f.CurrentPhase() == step.phase,
+                 qPrintable(QString::number(int(f.CurrentPhase())) + at));
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Script)
 
 class tst_CycleRun : public QObject {
     Q_OBJECT
@@ -128,20 +237,18 @@ private slots:
     void refusedStart_data();
     void refusedStart();
     void filesThatFail();
-    void noStepsSelected();
     void stepSequence_data();
     void stepSequence();
-    void tickInsideStepChange();
     void daylightSavingChange_data();
     void daylightSavingChange();
     void stopDuringStart_data();
     void stopDuringStart();
     void regionalSeparator();
-    void lostPort();
-    void timeOutDuringARun_data();
-    void timeOutDuringARun();
-    void retryInAStepChange();
-    void writeFailureStops();
+    void script_data();
+    void script();
+    void aFullDiskLeavesWholeRecords_data();
+    void aFullDiskLeavesWholeRecords();
+    void aLogThatFailsUnderAReplyBringsNoTimeOut();
 };
 
 void tst_CycleRun::startChecks_data() {
@@ -287,21 +394,24 @@ void tst_CycleRun::startCommands() {
     Apply(f.Settings(), changes);
     f.Settings().SetFormat(ChillerProtocol::DataFormat(format));
     f.Settings().SetChkFileLog(1);
-    f.AnswerAll();
+    f.Answering(true);
     f.state.RxBuffer = "kept";
 
+    // Start returns with its first command on the line; each next one goes out with the reply to the last.
     f.logic->cmdStart_Click();
+    QCOMPARE(f.Written(), QByteArray("RO;"));
+    QCOMPARE(f.CurrentPhase(), Phase::Starting);
+    f.Settle();
 
     QCOMPARE(f.Written(), written);
     QCOMPARE(f.Port().openCount, 1);
-    QVERIFY(f.Run().Running);
+    QCOMPARE(f.CurrentPhase(), Phase::Running);
     QCOMPARE(f.Run().StatusText, status);
     QCOMPARE(int(f.Run().CurrentStep), step);
     QVERIFY(f.Run().FirstReadingPending);
     QVERIFY(f.Run().LogComToFile);
-    QVERIFY(f.logic->tmrTemperatureClock.isActive());
-    QCOMPARE(f.logic->tmrTemperatureClock.interval(), 100);
-    QVERIFY(f.logic->Link().tmrTimeOut.isActive());
+    QCOMPARE(f.Engine().tmrTemperatureClock.interval(), 100);
+    QVERIFY(f.logic->Link().Armed());
     QCOMPARE(f.Run().RunStartTime, f.test.clock.now);
     QCOMPARE(f.Run().StepStartTime, f.test.clock.now);
     QVERIFY(f.logic->DataRecorder().IsDataFileOpen());
@@ -316,15 +426,18 @@ void tst_CycleRun::startCommands() {
     // Stop: the chiller back to local control; "HA;" only in a cycle.
     const qsizetype before = f.Port().written.size();
     f.logic->Stop();
+    QCOMPARE(f.CurrentPhase(), Phase::Stopping);
+    QCOMPARE(f.Run().StatusText, QStringLiteral("Stopped"));
+    f.Settle();
     QCOMPARE(f.Port().written.mid(before).join(),
              QByteArray(status == QLatin1String("Monitoring") ? "TR0;RF;" : "TR0;HA;RF;"));
     f.ExpectIdle();
     QVERIFY(!f.logic->Link().ComLogOpen());
-    QCOMPARE(f.Run().StatusText, QStringLiteral("Stopped"));
     QCOMPARE(f.view.stopCycling, QList<bool>({true, false}));
     QCOMPARE(f.view.output.last(), QByteArray("Cycling Done.\r\n"));
     // A second Stop has no run to end.
     f.logic->Stop();
+    f.Settle();
     QCOMPARE(f.Port().written.size(), before + (status == QLatin1String("Monitoring") ? 2 : 3));
 }
 
@@ -369,9 +482,9 @@ void tst_CycleRun::refusedStart() {
         f.test.prompter.answers.enqueue(Prompter::Answer::No);
     }
     f.Settings().SetChkFileLog(1);
-    f.AnswerAll();
+    f.Answering(true);
 
-    f.logic->cmdStart_Click();
+    f.Start();
 
     QVERIFY(!f.test.prompter.boxes.isEmpty());
     const auto& box = f.test.prompter.boxes.last();
@@ -396,7 +509,7 @@ void tst_CycleRun::refusedStart() {
     QCOMPARE(f.Port().openCount, 0);
     QVERIFY(f.Written().isEmpty());
     QVERIFY(f.Run().LogComToFile);
-    QVERIFY(!f.logic->tmrTemperatureClock.isActive());
+    QCOMPARE(f.CurrentPhase(), Phase::Idle);
 }
 
 void tst_CycleRun::filesThatFail() {
@@ -404,52 +517,38 @@ void tst_CycleRun::filesThatFail() {
     {
         RunFixture f;
         QVERIFY(QDir().mkpath(f.DataPath()));
-        f.logic->cmdStart_Click();
+        f.Start();
         QCOMPARE(f.test.prompter.boxes.size(), 2); // "File Exists" first: the folder exists
-        f.test.prompter.boxes.removeFirst();
-        QCOMPARE(f.test.prompter.boxes.first().title, QStringLiteral("FILE ERROR"));
-        QCOMPARE(f.test.prompter.boxes.first().text,
+        QCOMPARE(f.test.prompter.boxes[1].title, QStringLiteral("FILE ERROR"));
+        QCOMPARE(f.test.prompter.boxes[1].text,
                  QStringLiteral("Cannot open file: [") + f.DataPath() + QStringLiteral("]"));
-        QCOMPARE(f.test.prompter.boxes.first().icon, Prompter::Icon::Critical);
+        QCOMPARE(f.test.prompter.boxes[1].icon, Prompter::Icon::Critical);
         QCOMPARE(f.view.runControls, QList<bool>({false, true, false}));
         QCOMPARE(f.Port().openCount, 0);
         QVERIFY(f.Written().isEmpty());
+        QCOMPARE(f.CurrentPhase(), Phase::Idle);
     }
     // The log on a folder: the data file is closed again, and a later Start opens both.
     RunFixture f;
     f.Settings().SetChkFileLog(1);
     const QString log = f.DataPath() + QStringLiteral(".Log");
     QVERIFY(QDir().mkpath(log));
-    f.logic->cmdStart_Click();
+    f.Start();
     QCOMPARE(f.test.prompter.boxes.size(), 1);
     QCOMPARE(f.test.prompter.boxes.first().text,
              QStringLiteral("Cannot open file: [") + log + QStringLiteral("]"));
     QVERIFY(!f.logic->DataRecorder().IsDataFileOpen());
     QCOMPARE(f.view.runControls, QList<bool>({false, true, false}));
     QCOMPARE(f.Port().openCount, 0);
+    QVERIFY(f.test.prompter.Respond(Prompter::Answer::Ok));
 
     QVERIFY(QDir(log).removeRecursively());
     f.test.prompter.answers.enqueue(Prompter::Answer::Yes); // the data file exists now
-    f.AnswerAll();
-    f.logic->cmdStart_Click();
-    QVERIFY(f.Run().Running);
+    f.Answering(true);
+    f.Start();
+    QCOMPARE(f.CurrentPhase(), Phase::Running);
     QVERIFY(f.logic->DataRecorder().IsDataFileOpen());
     QVERIFY(f.logic->Link().ComLogOpen());
-}
-
-void tst_CycleRun::noStepsSelected() {
-    RunFixture f;
-    Apply(f.Settings(), L({"step1=0", "step2=0", "step3=0", "step4=0", "step5=2"}));
-    f.AnswerAll();
-    f.logic->cmdStart_Click();
-    QCOMPARE(f.test.prompter.boxes.size(), 1);
-    QCOMPARE(f.test.prompter.boxes.first().title, QStringLiteral("Wrong Input"));
-    QCOMPARE(f.test.prompter.boxes.first().text, QStringLiteral("No Steps selected - Try again!"));
-    QCOMPARE(f.test.prompter.boxes.first().icon, Prompter::Icon::Exclamation);
-    // Back to idle through Stop: the chiller to local control, port and files closed, no clock.
-    QCOMPARE(f.Written(), QByteArray("RO;TR0;TR0;HA;RF;"));
-    QCOMPARE(int(f.Run().CurrentStep), 1);
-    f.ExpectIdle();
 }
 
 void tst_CycleRun::stepSequence_data() {
@@ -470,6 +569,9 @@ void tst_CycleRun::stepSequence_data() {
                                      << QList<int>{60, 60} << QList<QByteArray>{"SA30;", "SA30;"};
     QTest::newRow("late tick changes once")
         << L({"repeat=0"}) << QByteArray("SA10;") << QList<int>{300, 1} << QList<QByteArray>{"SA20;", ""};
+    QTest::newRow("no channel enabled") << L({"ch1=0", "step3=0", "step4=0", "step5=0", "repeat=0"})
+                                        << QByteArray() << QList<int>{60, 59, 1}
+                                        << QList<QByteArray>{"", "", "TR0;HA;RF;"};
     QTest::newRow("monitor, none checked with repeat")
         << L({"monitor=1", "step1=0", "step2=0", "step3=0", "step4=0", "step5=0", "repeat=1", "hours=0.05"})
         << QByteArray() << QList<int>{179, 1} << QList<QByteArray>{"", "TR0;RF;"};
@@ -486,9 +588,9 @@ void tst_CycleRun::stepSequence() {
         f.Settings().SetTxtTimeInputN(step, QStringLiteral("1"));
     }
     Apply(f.Settings(), changes);
-    f.AnswerAll();
-    f.logic->cmdStart_Click();
-    QVERIFY(f.Run().Running);
+    f.Answering(true);
+    f.Start();
+    QCOMPARE(f.CurrentPhase(), Phase::Running);
     QByteArray opening = f.Written().mid(QByteArray("RO;TR0;").size());
     opening.truncate(opening.indexOf("TR1;"));
     QCOMPARE(opening.replace("GO;", ""), atStart);
@@ -501,35 +603,9 @@ void tst_CycleRun::stepSequence() {
         f.ExpectIdle();
         QCOMPARE(f.Run().StatusText, QStringLiteral("Stopped"));
     } else {
-        QVERIFY(f.Run().Running);
+        QCOMPARE(f.CurrentPhase(), Phase::Running);
         QCOMPARE(f.Run().StepStartTime, f.test.clock.now.addSecs(-f.Run().StepMinutes * 60));
     }
-}
-
-void tst_CycleRun::tickInsideStepChange() {
-    // A tick that comes while the step change waits for its set-point replies finds the new step just begun
-    // and only counts, even when the clock has passed that step's end meanwhile.
-    RunFixture f;
-    Apply(f.Settings(), L({"step3=0", "step4=0", "step5=0", "T2.1=2", "t1=1", "t2=1"}));
-    f.AnswerWrites({"RO;", "TR0;", "SA200;", "GO;", "TR1;", "TE4;"});
-    f.logic->cmdStart_Click();
-    QVERIFY(f.Run().Running);
-    QList<bool> runningInside;
-    f.view.onAlert = [&] {
-        f.view.onAlert = nullptr;
-        runningInside.append(f.Run().Running);
-        f.test.clock.Advance(120);
-        f.logic->TemperatureClockTick();
-    };
-    f.Port().AnswerNextWrite(">ALARM: 12\r\n");
-    f.AnswerAll();
-    QCOMPARE(f.Tick(60), QByteArray("SA20;"));
-    QCOMPARE(runningInside, QList<bool>{false});
-    QCOMPARE(int(f.Run().CurrentStep), 2);
-    QVERIFY(f.Run().Running);
-    // The next tick sees step 2 over and goes on to step 1.
-    QCOMPARE(f.Tick(0), QByteArray("SA200;"));
-    QCOMPARE(int(f.Run().CurrentStep), 1);
 }
 
 void tst_CycleRun::daylightSavingChange_data() {
@@ -552,9 +628,9 @@ void tst_CycleRun::daylightSavingChange() {
     RunFixture f;
     f.test.clock.now = start;
     Apply(f.Settings(), L({"t1=1", "T2.1=2"}));
-    f.AnswerAll();
-    f.logic->cmdStart_Click();
-    QVERIFY(f.Run().Running);
+    f.Answering(true);
+    f.Start();
+    QCOMPARE(f.CurrentPhase(), Phase::Running);
     QCOMPARE(f.Tick(30), QByteArray());
     QCOMPARE(f.Tick(29), QByteArray());
     QCOMPARE(f.Run().RunSeconds, 59);
@@ -574,8 +650,8 @@ void tst_CycleRun::stopDuringStart_data() {
 }
 
 void tst_CycleRun::stopDuringStart() {
-    // Stop pressed while Start waits for a reply: Stop's commands are the last; the port is not reopened
-    // and the clock never starts.
+    // Stop pressed while the reply to one of Start's commands is being handled: Stop's commands are the last;
+    // the port is not reopened and the clock never starts.
     QFETCH(bool, monitor);
     QFETCH(QByteArray, during);
     QFETCH(QByteArray, written);
@@ -587,10 +663,11 @@ void tst_CycleRun::stopDuringStart() {
     const QList<QByteArray> commands =
         monitor ? QList<QByteArray>{"RO;", "TR0;", "TR1;", "TE4;"}
                 : QList<QByteArray>{"RO;", "TR0;", "SA200;", "SC-55;", "GO;", "TR1;", "TE4;"};
-    f.AnswerWrites(commands, during, ">ALARM: 5\r\n");
-    f.AnswerAll();
-    f.logic->cmdStart_Click();
-    QVERIFY(f.Port().DeliverPending());
+    for (const QByteArray& command : commands)
+        f.Port().AnswerNextWrite(command == during ? QByteArray(">ALARM: 5\r\n") : QByteArray("OK\r\n"));
+    for (int i = 0; i < 3; ++i)
+        f.Port().AnswerNextWrite("OK\r\n");
+    f.Start();
     QCOMPARE(f.Written(), written);
     QCOMPARE(f.Port().openCount, 1);
     f.ExpectIdle();
@@ -601,194 +678,338 @@ void tst_CycleRun::regionalSeparator() {
     // The chiller receives the set-points with the user's decimal separator, at Start and at a step change.
     RunFixture f;
     f.test.platform.Locale = QLocale(QLocale::German, QLocale::Germany);
-    f.logic = std::make_unique<CycleLogging>(f.state, f.test.platform, f.view);
-    f.logic->Load();
-    Apply(f.Settings(),
-          L({"file=x", "repeat=0", "T1.1=20.25", "T2.1=-0.05", "t1=1", "step3=0", "step4=0", "step5=0"}));
-    f.Settings().SetTxtFilename(f.DataPath());
-    f.AnswerAll();
-    f.logic->cmdStart_Click();
+    f.Make();
+    Apply(f.Settings(), L({"repeat=0", "T1.1=20.25", "T2.1=-0.05", "t1=1", "step3=0", "step4=0", "step5=0"}));
+    f.Answering(true);
+    f.Start();
     QCOMPARE(f.Written(), QByteArray("RO;TR0;SA202,5;GO;TR1;TE4;"));
     QCOMPARE(f.Tick(60), QByteArray("SA-0,5;"));
 }
 
-void tst_CycleRun::lostPort() {
-    // A port that cannot be opened at Start is reported and the window goes back to idle; nothing is sent.
-    {
-        RunFixture f;
-        f.Port().refuseOpen = true;
-        f.logic->cmdStart_Click();
-        QVERIFY(f.Written().isEmpty());
-        QCOMPARE(f.test.prompter.boxes.size(), 1);
-        QCOMPARE(f.Run().StatusText, QStringLiteral("Stopped"));
-        f.ExpectIdle();
-    }
-    // The adapter is pulled during a run: told once, then the time-out box; Retry while it is still out
-    // brings the same box after another interval; plugged back in, Retry carries the run on.
-    RunFixture f;
-    f.logic->Link().tmrTimeOut.setInterval(20);
-    f.AnswerAll();
-    f.logic->cmdStart_Click();
-    QVERIFY(f.Run().Running);
-    QVERIFY(f.Port().ReceiveAndWait(">ON: +20.1 +20.0 +0.0 +0.0 1\r\n"));
-    QVERIFY(f.Port().ReceiveAndWait(">ON: +20.2"));
-    QVERIFY(f.Port().FailAndWait(QStringLiteral("Input/output error")));
-    f.Port().refuseOpen = true;
-    f.test.prompter.whileShown = [&f](int index) {
-        if (index == 2)
-            f.Port().refuseOpen = false; // plugged back in while the second box is up
+void tst_CycleRun::script_data() {
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<bool>("log");
+    QTest::addColumn<Script>("script");
+
+    const char* const error = "Timeout Error";
+    const char* const canceled = "Communications Canceled";
+    const QByteArray first = ">ON: 0.000 +20.1 +20.0 +0.0 +0.0 1\r\n";
+    const QByteArray monitorFirst = ">ON: 0.00000 +20.1 +20.0 +0.0 +0.0 1\r\n";
+    const QStringList monitor =
+        L({"monitor=1", "step1=0", "step2=0", "step3=0", "step4=0", "step5=0", "interval=1"});
+    const QStringList twoSteps = L({"ch2=1", "t1=1", "t2=1", "step3=0", "step4=0", "step5=0", "T2.1=30", "T2.2=40"});
+    // A cycle of steps 1 and 2 on channels 1 and 2, started on a chiller that answers each command.
+    const Script started{
+        {"start", "RO;", "", "", Phase::Starting},     {"ok", "TR0;", "", "", Phase::Starting},
+        {"ok", "SA200;", "", "", Phase::Starting},     {"ok", "SB200;", "", "", Phase::Starting},
+        {"ok", "GO;", "", "", Phase::Starting},        {"ok", "TR1;", "", "", Phase::Starting},
+        {"ok", "TE4;", "", "", Phase::Starting},       {"ok", "", "", "", Phase::Running},
+        {"reading", "", "", first, Phase::Running},
     };
-    f.test.clock.Advance(5);
-    QTRY_COMPARE(f.test.prompter.boxes.size(), 2);
-    QVERIFY(!f.Port().open);
-    f.test.clock.Advance(5);
-    QTRY_COMPARE(f.test.prompter.boxes.size(), 3);
-    QCOMPARE(f.test.prompter.boxes[0].title, QStringLiteral("COM PORT ERROR"));
-    QCOMPARE(f.test.prompter.boxes[1].title, QStringLiteral("Timeout Error"));
-    QCOMPARE(f.test.prompter.boxes[2].title, QStringLiteral("Timeout Error"));
-    QVERIFY(f.Port().open);
-    QVERIFY(f.Run().Running);
-    QCOMPARE(f.Run().StatusText, QStringLiteral("Running"));
-    f.test.clock.Advance(30);
-    f.logic->TemperatureClockTick();
-    QVERIFY(f.Port().ReceiveAndWait(">ON: +20.3 +20.0 +0.0 +0.0 1\r\n"));
-    // Nothing was sent again, and the line the loss cut off is not joined to the next one.
-    QCOMPARE(f.Written(), QByteArray("RO;TR0;SA200;GO;TR1;TE4;"));
-    f.logic->Stop();
-    QFile data(f.DataPath());
-    QVERIFY(data.open(QIODevice::ReadOnly));
-    QCOMPARE(data.readAll(),
-             QByteArray(">ON: 0.000 +20.1 +20.0 +0.0 +0.0 1\r\n>ON: 0.667 +20.3 +20.0 +0.0 +0.0 1\r\n"));
-    QCOMPARE(f.test.prompter.boxes.size(), 3);
+    const Script monitoring{
+        {"start", "RO;", "", "", Phase::Starting}, {"ok", "TR0;", "", "", Phase::Starting},
+        {"ok", "TR1;", "", "", Phase::Starting},   {"ok", "TE4;", "", "", Phase::Starting},
+        {"ok", "", "", "", Phase::Running},
+    };
+
+    QTest::newRow("stop between readings") << twoSteps << false
+                                           << started + Script{
+                                                            {"stop", "TR0;", "", "", Phase::Stopping},
+                                                            {"ok", "HA;", "", "", Phase::Stopping},
+                                                            {"ok", "RF;", "", "", Phase::Stopping},
+                                                            {"ok", "", "", "", Phase::Idle},
+                                                        };
+    QTest::newRow("stop while a command waits: it keeps its wait, Stop's commands follow")
+        << twoSteps << false
+        << Script{
+               {"start", "RO;", "", "", Phase::Starting},
+               {"ok", "TR0;", "", "", Phase::Starting},
+               {"stop", "", "", "", Phase::Stopping},
+               {"ok", "TR0;", "", "", Phase::Stopping},
+               {"ok", "HA;", "", "", Phase::Stopping},
+               {"ok", "RF;", "", "", Phase::Stopping},
+               {"ok", "", "", "", Phase::Idle},
+           };
+    QTest::newRow("start while stopping does nothing")
+        << twoSteps << false
+        << started + Script{
+                         {"stop", "TR0;", "", "", Phase::Stopping},
+                         {"start", "", "", "", Phase::Stopping},
+                         {"ok", "HA;", "", "", Phase::Stopping},
+                         {"start", "", "", "", Phase::Stopping},
+                         {"ok", "RF;", "", "", Phase::Stopping},
+                         {"ok", "", "", "", Phase::Idle},
+                         {"start", "RO;", "File Exists", "", Phase::Starting},
+                     };
+    QTest::newRow("no step selected: the box, then Stop")
+        << L({"step1=0", "step2=0", "step3=0", "step4=0", "step5=2"}) << false
+        << Script{
+               {"start", "RO;", "", "", Phase::Starting},
+               {"ok", "TR0;", "", "", Phase::Starting},
+               {"ok", "TR0;", "Wrong Input", "", Phase::Stopping},
+               {"ok", "HA;", "", "", Phase::Stopping},
+               {"ok", "RF;", "", "", Phase::Stopping},
+               {"ok", "", "", "", Phase::Idle},
+               {"Ok", "", "", "", Phase::Idle},
+           };
+    QTest::newRow("a tick during the step change only counts")
+        << twoSteps << false
+        << started + Script{
+                         {"tick 60", "SA300;", "", "", Phase::ChangingStep},
+                         {"tick 120", "", "", "", Phase::ChangingStep},
+                         {"ok", "SB400;", "", "", Phase::ChangingStep},
+                         {"ok", "", "", "", Phase::Running},
+                         {"tick 0", "SA200;", "", "", Phase::ChangingStep},
+                     };
+    QTest::newRow("a false time-out is bypassed")
+        << monitor << true
+        << monitoring + Script{
+                            {"clock 4", "", "", "", Phase::Running},
+                            {"timeout", "", "", "", Phase::Running},
+                            {"clock 1", "", "", "", Phase::Running},
+                            {"timeout", "", error, "", Phase::TimeoutBox},
+                        };
+    QTest::newRow("before the first reading: OK only, and the run stops without a command")
+        << monitor << false
+        << monitoring + Script{
+                            {"clock 5", "", "", "", Phase::Running},
+                            {"timeout", "", error, "", Phase::TimeoutBox},
+                            {"Ok", "", canceled, "", Phase::Idle},
+                            {"Ok", "", "", "", Phase::Idle},
+                            {"start", "RO;", "File Exists", "", Phase::Starting},
+                        };
+    QTest::newRow("a silent command at Start")
+        << monitor << false
+        << Script{
+               {"start", "RO;", "", "", Phase::Starting},
+               {"clock 5", "", "", "", Phase::Starting},
+               {"timeout", "", error, "", Phase::TimeoutBox},
+               {"stop", "TR0;", "", "", Phase::Stopping},
+               {"Ok", "", "", "", Phase::Stopping},
+               {"ok", "RF;", "", "", Phase::Stopping},
+               {"ok", "", "", "", Phase::Idle},
+           };
+    QTest::newRow("retry between readings: held replies wait for the next reception")
+        << monitor << false
+        << monitoring + Script{
+                            {"reading", "", "", monitorFirst, Phase::Running},
+                            {"clock 5", "", "", "", Phase::Running},
+                            {"timeout", "", error, "", Phase::TimeoutBox},
+                            {"tick 60", "", "", "", Phase::TimeoutBox},
+                            {"rx >ON: +20.2 +20.0 +0.0 +0.0 1|", "", "", "", Phase::TimeoutBox},
+                            {"Retry", "", "", "", Phase::Running},
+                            {"tick 30", "", "", "", Phase::Running},
+                            {"rx >ON: +20.3 +20.0 +0.0 +0.0 1|", "", "",
+                             ">ON: 0.02639 +20.2 +20.0 +0.0 +0.0 1\r\n"
+                             ">ON: 0.02639 +20.3 +20.0 +0.0 +0.0 1\r\n",
+                             Phase::Running},
+                        };
+    QTest::newRow("cancel between readings")
+        << monitor << false
+        << monitoring + Script{
+                            {"reading", "", "", monitorFirst, Phase::Running},
+                            {"clock 5", "", "", "", Phase::Running},
+                            {"timeout", "", error, "", Phase::TimeoutBox},
+                            {"reading", "", "", "", Phase::TimeoutBox},
+                            {"Cancel", "", canceled, "", Phase::Idle},
+                            {"Ok", "", "", "", Phase::Idle},
+                        };
+    QTest::newRow("retry in a step change: the next set-point goes, the first is not sent again")
+        << twoSteps << false
+        << started + Script{
+                         {"tick 60", "SA300;", "", "", Phase::ChangingStep},
+                         {"clock 5", "", "", "", Phase::ChangingStep},
+                         {"timeout", "", error, "", Phase::TimeoutBox},
+                         {"Retry", "SB400;", "", "", Phase::ChangingStep},
+                         {"ok", "", "", "", Phase::Running},
+                     };
+    QTest::newRow("retry while stopping goes on with Stop's next command")
+        << twoSteps << false
+        << started + Script{
+                         {"stop", "TR0;", "", "", Phase::Stopping},
+                         {"clock 5", "", "", "", Phase::Stopping},
+                         {"timeout", "", error, "", Phase::TimeoutBox},
+                         {"Retry", "HA;", "", "", Phase::Stopping},
+                         {"ok", "RF;", "", "", Phase::Stopping},
+                         {"ok", "", "", "", Phase::Idle},
+                     };
+    QTest::newRow("cancel while stopping ends the run at once")
+        << twoSteps << false
+        << started + Script{
+                         {"stop", "TR0;", "", "", Phase::Stopping},
+                         {"clock 5", "", "", "", Phase::Stopping},
+                         {"timeout", "", error, "", Phase::TimeoutBox},
+                         {"Cancel", "", canceled, "", Phase::Idle},
+                     };
+    QTest::newRow("a pulled adapter: told once, then the time-out; Retry when it is back carries on")
+        << monitor << false
+        << monitoring + Script{
+                            {"reading", "", "", monitorFirst, Phase::Running},
+                            {"rx >ON: +20.2", "", "", "", Phase::Running},
+                            {"unplug", "", "COM PORT ERROR", "", Phase::Running},
+                            {"Ok", "", "", "", Phase::Running},
+                            {"clock 5", "", "", "", Phase::Running},
+                            {"timeout", "", error, "", Phase::TimeoutBox},
+                            {"Retry", "", "", "", Phase::Running},
+                            {"clock 5", "", "", "", Phase::Running},
+                            {"timeout", "", error, "", Phase::TimeoutBox},
+                            {"replug", "", "", "", Phase::TimeoutBox},
+                            {"Retry", "", "", "", Phase::Running},
+                            {"tick 30", "", "", "", Phase::Running},
+                            // The line the loss cut off is never joined to the next one.
+                            {"rx >ON: +20.3 +20.0 +0.0 +0.0 1|", "", "", ">ON: 0.01111 +20.3 +20.0 +0.0 +0.0 1\r\n",
+                             Phase::Running},
+                        };
+    QTest::newRow("a stop with the adapter out ends the run at once")
+        << monitor << false
+        << monitoring + Script{
+                            {"unplug", "", "COM PORT ERROR", "", Phase::Running},
+                            {"stop", "", "", "", Phase::Idle},
+                            {"Ok", "", "", "", Phase::Idle},
+                        };
+    QTest::newRow("a stop with the adapter out while Start waits ends the run at once")
+        << twoSteps << false
+        << Script{
+               {"start", "RO;", "", "", Phase::Starting},
+               {"ok", "TR0;", "", "", Phase::Starting},
+               {"unplug", "", "COM PORT ERROR", "", Phase::Starting},
+               {"stop", "", "", "", Phase::Idle},
+               {"clock 5", "", "", "", Phase::Idle},
+               {"timeout", "", "", "", Phase::Idle},
+               {"Ok", "", "", "", Phase::Idle},
+           };
+    QTest::newRow("a time-out under another box waits for it")
+        << monitor << false
+        << monitoring + Script{
+                            {"reading", "", "", monitorFirst, Phase::Running},
+                            {"unplug", "", "COM PORT ERROR", "", Phase::Running},
+                            {"clock 5", "", "", "", Phase::Running},
+                            {"timeout", "", "", "", Phase::Running},
+                            {"Ok", "", error, "", Phase::TimeoutBox},
+                        };
 }
 
-void tst_CycleRun::timeOutDuringARun_data() {
-    QTest::addColumn<bool>("firstReading");
-    QTest::addColumn<Prompter::Answer>("answer");
-    QTest::addColumn<bool>("canceled");
-    QTest::newRow("retry between readings") << false << Prompter::Answer::Retry << false;
-    QTest::newRow("cancel") << false << Prompter::Answer::Cancel << true;
-    QTest::newRow("first reading pending") << true << Prompter::Answer::Ok << true;
-}
-
-void tst_CycleRun::timeOutDuringARun() {
-    QFETCH(bool, firstReading);
-    QFETCH(Prompter::Answer, answer);
-    QFETCH(bool, canceled);
+void tst_CycleRun::script() {
+    QFETCH(QStringList, changes);
+    QFETCH(bool, log);
+    QFETCH(Script, script);
     RunFixture f;
-    f.logic->Link().tmrTimeOut.setInterval(20);
-    f.Settings().SetChkMonitorMode(1);
-    f.AnswerWrites({"RO;", "TR0;", "TR1;", "TE4;"});
-    f.logic->cmdStart_Click();
-    QVERIFY(f.Run().Running);
-    if (!firstReading)
-        QVERIFY(f.Port().ReceiveAndWait(">ON: +20.1 +20.0 +0.0 +0.0 1\r\n"));
-    f.test.prompter.answers << answer;
-    bool paused = false;
-    f.test.prompter.whileShown = [&](int index) {
-        if (index != 0)
-            return;
-        // The clock pauses while the box is up, and replies wait.
-        const StatusBarPanels shown = f.view.panels;
-        f.test.clock.Advance(60);
-        f.logic->TemperatureClockTick();
-        paused = f.view.panels.StatusBar1 == shown.StatusBar1;
-        QVERIFY(f.Port().ReceiveAndWait(">ON: +20.2 +20.0 +0.0 +0.0 1\r\n"));
-    };
-    f.test.clock.Advance(5);
-    QTRY_VERIFY(!f.test.prompter.boxes.isEmpty());
-    QVERIFY(paused);
-
-    QCOMPARE(f.Written(), QByteArray("RO;TR0;TR1;TE4;"));
-    QCOMPARE(f.Run().CommsCanceled, canceled);
-    QFile data(f.DataPath());
-    QVERIFY(data.open(QIODevice::ReadOnly));
-    if (canceled) {
-        QCOMPARE(f.test.prompter.boxes.size(), 2);
-        QCOMPARE(f.test.prompter.boxes[1].title, QStringLiteral("Communications Canceled"));
-        QCOMPARE(f.Run().StatusText, QStringLiteral("Canceled"));
-        QCOMPARE(f.view.panels.StatusBar2[1], QStringLiteral("Canceled"));
-        QCOMPARE(f.view.outputUnloads, 1);
-        f.ExpectIdle();
-        // What was stored before stays; the reply held under the box is not stored after the cancel.
-        QCOMPARE(data.readAll(),
-                 firstReading ? QByteArray() : QByteArray(">ON: 0.00000 +20.1 +20.0 +0.0 +0.0 1\r\n"));
-
-        // A later Start clears the suspension and talks to the chiller again.
-        f.AnswerAll();
-        f.logic->cmdStart_Click();
-        QVERIFY(f.Run().Running);
-        QVERIFY(!f.Run().CommsCanceled);
-        QCOMPARE(f.Written(), QByteArray("RO;TR0;TR1;TE4;RO;TR0;TR1;TE4;"));
+    Apply(f.Settings(), changes);
+    f.Settings().SetChkFileLog(log ? 1 : 0);
+    RunScript(f, script);
+    if (QTest::currentTestFailed())
         return;
+    // At most one box is ever up, and a run that ended has left nothing behind.
+    QVERIFY(f.test.prompter.OpenTitles().size() <= 1);
+    if (f.CurrentPhase() == Phase::Idle) {
+        f.ExpectIdle();
+        const bool cancelled = f.Run().StatusText == QLatin1String("Canceled");
+        QCOMPARE(f.Run().StatusText, cancelled ? QStringLiteral("Canceled") : QStringLiteral("Stopped"));
+        QCOMPARE(f.view.outputUnloads, cancelled ? 1 : 0);
     }
-    QCOMPARE(f.test.prompter.boxes.size(), 1);
-    QCOMPARE(f.test.prompter.boxes[0].buttons, Prompter::Buttons::RetryCancel);
-    QVERIFY(f.Run().Running);
-    QVERIFY(f.logic->Link().tmrTimeOut.isActive());
-    QCOMPARE(f.view.outputUnloads, 0);
-    // The reply held under the box is handled with the next reception.
-    f.test.clock.Advance(30);
-    f.logic->TemperatureClockTick();
-    QVERIFY(f.Port().ReceiveAndWait(">ON: +20.3 +20.0 +0.0 +0.0 1\r\n"));
-    // Both are due by now: the schedule catches up one interval per record.
-    QCOMPARE(data.readAll(), QByteArray(">ON: 0.00000 +20.1 +20.0 +0.0 +0.0 1\r\n"
-                                        ">ON: 0.02639 +20.2 +20.0 +0.0 +0.0 1\r\n"
-                                        ">ON: 0.02639 +20.3 +20.0 +0.0 +0.0 1\r\n"));
 }
 
-void tst_CycleRun::retryInAStepChange() {
-    // Steps 1 and 2, two channels: the first set-point of step 2 goes unanswered. Retry ends its wait and
-    // the second is sent at once; the first is not sent again, and the run goes on.
-    RunFixture f;
-    f.logic->Link().tmrTimeOut.setInterval(20);
-    Apply(f.Settings(), L({"ch2=1", "t1=1", "step3=0", "step4=0", "step5=0", "T2.1=30", "T2.2=40"}));
-    f.AnswerAll();
-    f.logic->cmdStart_Click();
-    QCOMPARE(f.Written(), QByteArray("RO;TR0;SA200;SB200;GO;TR1;TE4;"));
-    QVERIFY(f.Port().ReceiveAndWait(">ON: +20.1 +20.0 +0.0 +0.0 1\r\n"));
-    f.Port().answers.clear(); // from now on the chiller answers only what a test queues
-    f.test.prompter.answers << Prompter::Answer::Retry;
-    f.test.prompter.whileShown = [&f](int) {
-        QVERIFY(!f.Run().Running);
-        f.Port().AnswerNextWrite("OK\r\n"); // the chiller is back for the next command
-    };
-    // The chiller stays silent 5 s after the first set-point of the new step.
-    QTimer::singleShot(0, &f.Port(), [&f] { f.test.clock.Advance(5); });
-    QCOMPARE(f.Tick(60), QByteArray("SA300;SB400;"));
-    QCOMPARE(f.test.prompter.boxes.size(), 1);
-    QVERIFY(f.Run().Running);
-    QCOMPARE(f.Run().CurrentStep, qint16(2));
-    // The watch goes on after the step change, from its last reply.
-    QVERIFY(f.logic->Link().tmrTimeOut.isActive());
-    QCOMPARE(f.Run().LastCommTime, f.test.clock.Now());
+void tst_CycleRun::aFullDiskLeavesWholeRecords_data() {
+    QTest::addColumn<int>("whole"); // records stored before the disk fills
+    QTest::newRow("the first record") << 0;
+    QTest::newRow("after two records") << 2;
 }
 
-void tst_CycleRun::writeFailureStops() {
+void tst_CycleRun::aFullDiskLeavesWholeRecords() {
 #ifdef Q_OS_UNIX
-    // The disk fills while a run records: the message, then Stop, and the window is idle.
+    // The disk fills while a run records: the file ends at its last whole record, the message is asked, Stop
+    // sends its commands, and a Start clicked meanwhile does nothing.
+    QFETCH(int, whole);
     RunFixture f;
-    f.AnswerAll();
-    f.logic->cmdStart_Click();
-    QVERIFY(f.Run().Running);
+    Apply(f.Settings(), L({"interval=1"}));
+    f.Answering(true);
+    f.Start();
+    QCOMPARE(f.CurrentPhase(), Phase::Running);
+    const QByteArray reading = ">ON: +20.1 +20.0 +0.0 +0.0 1\r\n";
+    for (int i = 0; i < whole; ++i) {
+        f.test.clock.Advance(1);
+        f.logic->TemperatureClockTick();
+        f.Port().Receive(reading);
+        f.Settle();
+    }
+    const QByteArray expected = f.Stored();
+    QCOMPARE(expected.count('\n'), whole);
+
     struct rlimit limit {};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
     const rlim_t softLimit = limit.rlim_cur;
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    limit.rlim_cur = 10;
+    limit.rlim_cur = rlim_t(expected.size() + 10); // room for part of the next record only
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const bool delivered = f.Port().ReceiveAndWait(">ON: +20.1 +20.0 +0.0 +0.0 1\r\n");
+    f.Answering(false);
+    f.test.clock.Advance(1);
+    f.logic->TemperatureClockTick();
+    f.Port().Receive(reading);
+    f.Settle();
     limit.rlim_cur = softLimit;
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     std::signal(SIGXFSZ, oldHandler);
-    QVERIFY(delivered);
-    QVERIFY(f.Port().DeliverPending());
 
-    QCOMPARE(f.test.prompter.boxes.size(), 1);
-    QCOMPARE(f.test.prompter.boxes[0].text,
+    QCOMPARE(f.Stored(), expected);
+    QCOMPARE(f.test.prompter.OpenTitles(), QStringList{QStringLiteral("FILE ERROR")});
+    QCOMPARE(f.test.prompter.boxes.last().text,
              QStringLiteral("Cannot write to file: [") + f.DataPath() + QStringLiteral("]"));
-    QCOMPARE(f.Written(), QByteArray("RO;TR0;SA200;GO;TR1;TE4;TR0;HA;RF;"));
+    QCOMPARE(f.CurrentPhase(), Phase::Stopping);
+    f.Start();
+    QCOMPARE(f.CurrentPhase(), Phase::Stopping);
+    QVERIFY(f.Written().endsWith("TE4;TR0;"));
+    for (int reply = 0; reply < 3; ++reply) {
+        f.Port().Receive("OK\r\n");
+        f.Settle();
+    }
+    QVERIFY(f.Written().endsWith("TE4;TR0;HA;RF;"));
     f.ExpectIdle();
+    QCOMPARE(f.Stored(), expected);
+#else
+    QSKIP("needs a file size limit");
+#endif
+}
+
+void tst_CycleRun::aLogThatFailsUnderAReplyBringsNoTimeOut() {
+#ifdef Q_OS_UNIX
+    // The communication log cannot be written when a reading comes: its box is asked, the reading is handled
+    // and the watch goes on. While that box is up the chiller keeps talking, so no time-out box comes.
+    RunFixture f;
+    Apply(f.Settings(), L({"monitor=1", "step1=0", "step2=0", "step3=0", "step4=0", "step5=0", "interval=1"}));
+    f.Settings().SetChkFileLog(1);
+    f.Answering(true);
+    f.Start();
+    QCOMPARE(f.CurrentPhase(), Phase::Running);
+    const QFileInfo log(f.DataPath() + QStringLiteral(".Log"));
+
+    struct rlimit limit {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t softLimit = limit.rlim_cur;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(log.size() + 10);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    f.Port().Receive(">ON: +20.1 +20.0 +0.0 +0.0 1\r\n");
+    f.Settle();
+    limit.rlim_cur = softLimit;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(f.test.prompter.OpenTitles(), QStringList{QStringLiteral("FILE ERROR")});
+    QCOMPARE(f.Stored(), QByteArray(">ON: 0.00000 +20.1 +20.0 +0.0 +0.0 1\r\n"));
+    QVERIFY(f.logic->Link().Armed());
+    for (int second = 0; second < 6; ++second) {
+        f.test.clock.Advance(1);
+        f.Port().Receive(">ON: +20.2 +20.0 +0.0 +0.0 1\r\n");
+        f.Settle();
+    }
+    f.TimeOut(); // the countdown may run out early: it is not a silence
+    f.Settle();
+    QCOMPARE(f.test.prompter.OpenTitles(), QStringList{QStringLiteral("FILE ERROR")});
+    QCOMPARE(f.CurrentPhase(), Phase::Running);
+    QVERIFY(f.test.prompter.Respond(Prompter::Answer::Ok));
+    f.Settle();
+    QVERIFY(f.test.prompter.OpenTitles().isEmpty());
+    QCOMPARE(f.CurrentPhase(), Phase::Running);
 #else
     QSKIP("needs a file size limit");
 #endif
