@@ -246,6 +246,10 @@ private slots:
     void regionalSeparator();
     void script_data();
     void script();
+    void timeOutLogs_data();
+    void timeOutLogs();
+    void timeOutBoxes_data();
+    void timeOutBoxes();
     void aFullDiskLeavesWholeRecords_data();
     void aFullDiskLeavesWholeRecords();
     void aLogThatFailsUnderAReplyBringsNoTimeOut();
@@ -907,6 +911,140 @@ void tst_CycleRun::script() {
         QCOMPARE(f.Run().StatusText, cancelled ? QStringLiteral("Canceled") : QStringLiteral("Stopped"));
         QCOMPARE(f.view.outputUnloads, cancelled ? 1 : 0);
     }
+}
+
+void tst_CycleRun::timeOutLogs_data() {
+    QTest::addColumn<bool>("logging");
+    QTest::addColumn<bool>("firstReading");
+    QTest::addColumn<int>("seconds"); // whole seconds of silence when the countdown runs out
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("comLog"); // the time-out tags, in order
+    QTest::addColumn<QStringList>("timLog");
+
+    const QString bypassed = QStringLiteral("= False Timeout, bypassed!");
+    const QString occurred = QStringLiteral("= Timeout Error Occurred.");
+    const QString oked = QStringLiteral("= Timeout OKed.");
+    QTest::newRow("false time-out at 4 s") << true << false << 4 << QString() << QStringList{bypassed}
+                                           << QStringList{bypassed};
+    QTest::newRow("first reading pending") << true << true << 5 << QStringLiteral("Ok")
+                                           << QStringList{occurred, oked} << QStringList{occurred};
+    QTest::newRow("retry") << true << false << 5 << QStringLiteral("Retry") << QStringList{occurred, oked}
+                           << QStringList{occurred};
+    QTest::newRow("cancel") << true << false << 6 << QStringLiteral("Cancel") << QStringList{occurred, oked}
+                            << QStringList{occurred};
+    QTest::newRow("logging off, false time-out")
+        << false << false << 3 << QString() << QStringList() << QStringList();
+    QTest::newRow("logging off, cancel")
+        << false << false << 6 << QStringLiteral("Cancel") << QStringList() << QStringList();
+}
+
+void tst_CycleRun::timeOutLogs() {
+    // Each time-out, false or real, is noted in the communication log and in the time-out log beside the data
+    // file; the box's closing in the communication log only. With logging off, no file is touched.
+    QFETCH(bool, logging);
+    QFETCH(bool, firstReading);
+    QFETCH(int, seconds);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, comLog);
+    QFETCH(QStringList, timLog);
+    RunFixture f;
+    Apply(f.Settings(), L({"monitor=1", "step1=0", "step2=0", "step3=0", "step4=0", "step5=0"}));
+    f.Settings().SetChkFileLog(logging ? 1 : 0);
+    f.Answering(true);
+    f.Start();
+    f.Answering(false);
+    if (!firstReading) {
+        f.Port().Receive(">ON: +20.1 +20.0 +0.0 +0.0 1\r\n");
+        f.Settle();
+    }
+    f.test.clock.Advance(seconds);
+    f.TimeOut();
+    f.Settle();
+    if (!answer.isEmpty())
+        Play(f, answer);
+    f.Settle();
+    f.logic->Stop();
+    for (int i = 0; i < 3; ++i) {
+        f.Port().Receive("OK\r\n");
+        f.Settle();
+    }
+    QCOMPARE(f.CurrentPhase(), Phase::Idle);
+
+    const auto tags = [](const QString& path) {
+        QFile file(path);
+        QStringList found;
+        if (!file.open(QIODevice::ReadOnly))
+            return found;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const qsizetype at = line.indexOf("= ");
+            // Time-out lines begin "10:15:3x= " followed by a tag naming a time-out.
+            if (at == 8 && line.contains("Timeout"))
+                found.append(QString::fromLatin1(line.mid(at).trimmed()));
+        }
+        return found;
+    };
+    QCOMPARE(tags(f.DataPath() + QStringLiteral(".Log")), comLog);
+    QCOMPARE(tags(f.DataPath() + QStringLiteral(".TIM")), timLog);
+    if (!logging) {
+        QVERIFY(!QFile::exists(f.DataPath() + QStringLiteral(".Log")));
+        QVERIFY(!QFile::exists(f.DataPath() + QStringLiteral(".TIM")));
+    }
+}
+
+void tst_CycleRun::timeOutBoxes_data() {
+    QTest::addColumn<int>("comPort");
+    QTest::addColumn<bool>("firstReading");
+    QTest::newRow("COM1, retry") << 1 << false;
+    QTest::newRow("COM4, first reading pending") << 4 << true;
+}
+
+void tst_CycleRun::timeOutBoxes() {
+    QFETCH(int, comPort);
+    QFETCH(bool, firstReading);
+    RunFixture f;
+    f.state.ComPort = qint16(comPort);
+    f.Answering(true);
+    f.Start();
+    f.Answering(false);
+    if (!firstReading) {
+        f.Port().Receive(">ON: +20.1 +20.0 +0.0 +0.0 1\r\n");
+        f.Settle();
+    }
+    f.test.clock.Advance(5);
+    f.TimeOut();
+    f.Settle();
+    QVERIFY(f.test.prompter.Respond(firstReading ? Prompter::Answer::Ok : Prompter::Answer::Cancel));
+    f.Settle();
+
+    const QString port = QStringLiteral(" %1").arg(comPort);
+    const QString timeout =
+        QStringLiteral(" Timeout error has occurred !\r\n\r\n Please, check status of the Chiller and/or "
+                       "the connection to COM port #") +
+        port + QStringLiteral(". \r\n");
+    QCOMPARE(f.test.prompter.boxes.size(), 2);
+    const ScriptedPrompter::Box& box = f.test.prompter.boxes[0];
+    QCOMPARE(box.title, QStringLiteral("Timeout Error"));
+    if (firstReading) {
+        QCOMPARE(box.text, timeout + QStringLiteral(" This will stop the cycling. \r\n"));
+        QCOMPARE(box.icon, Prompter::Icon::Critical);
+        QCOMPARE(box.buttons, Prompter::Buttons::Ok);
+    } else {
+        QCOMPARE(box.text, timeout + QStringLiteral(" Retry will try again. Cancel will stop the cycling. \r\n"));
+        QCOMPARE(box.icon, Prompter::Icon::Exclamation);
+        QCOMPARE(box.buttons, Prompter::Buttons::RetryCancel);
+    }
+    const ScriptedPrompter::Box& notice = f.test.prompter.boxes[1];
+    QCOMPARE(notice.title, QStringLiteral("Communications Canceled"));
+    QCOMPARE(notice.text, QStringLiteral(" Further communications have been suspended to COM port #") + port +
+                              QStringLiteral(". \r\n Cycling has been stopped. \r\n"));
+    QCOMPARE(notice.icon, Prompter::Icon::Exclamation);
+    QCOMPARE(notice.buttons, Prompter::Buttons::Ok);
+    // Nothing was sent after the cancel; the status says so and the Output window is gone.
+    QCOMPARE(f.Written(), QByteArray("RO;TR0;SA200;GO;TR1;TE4;"));
+    QCOMPARE(f.Run().StatusText, QStringLiteral("Canceled"));
+    QCOMPARE(f.view.panels.StatusBar2[1], QStringLiteral("Canceled"));
+    QCOMPARE(f.view.outputUnloads, 1);
+    f.ExpectIdle();
 }
 
 void tst_CycleRun::aFullDiskLeavesWholeRecords_data() {
