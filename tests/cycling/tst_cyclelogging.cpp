@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -41,9 +42,6 @@ QStringList RunFields(const CycleRunState& run) {
     return {QStringLiteral("ShowOutput=%1").arg(run.ShowOutput),
             QStringLiteral("ShowAlert=%1").arg(run.ShowAlert),
             QStringLiteral("LogComToFile=%1").arg(run.LogComToFile),
-            QStringLiteral("Running=%1").arg(run.Running),
-            QStringLiteral("CommsCanceled=%1").arg(run.CommsCanceled),
-            QStringLiteral("TimeoutPending=%1").arg(run.TimeoutPending),
             QStringLiteral("StatusText=") + run.StatusText,
             QStringLiteral("LastDataText=") + QString::fromLatin1(run.LastDataText),
             QStringLiteral("CurrentStep=%1").arg(run.CurrentStep),
@@ -51,8 +49,7 @@ QStringList RunFields(const CycleRunState& run) {
 }
 
 const QStringList RunAtLoad = {QStringLiteral("ShowOutput=0"),       QStringLiteral("ShowAlert=1"),
-                               QStringLiteral("LogComToFile=0"),     QStringLiteral("Running=0"),
-                               QStringLiteral("CommsCanceled=0"),    QStringLiteral("TimeoutPending=0"),
+                               QStringLiteral("LogComToFile=0"),
                                QStringLiteral("StatusText=Stopped"), QStringLiteral("LastDataText="),
                                QStringLiteral("CurrentStep=0"),      QStringLiteral("StepCount=5")};
 
@@ -114,12 +111,15 @@ void tst_CycleLogging::loadGivesRunStateOfLoad() {
     QCOMPARE(RunFields(fresh.Run()), RunAtLoad);
     QCOMPARE(LoadedSettings(fresh.Settings()), LoadedSettingsExpected());
     QVERIFY(fresh.state.RxBuffer.isEmpty());
-    QVERIFY(!fresh.logic->tmrTemperatureClock.isActive());
-    QVERIFY(!fresh.logic->Link().tmrTimeOut.isActive());
-    QCOMPARE(fresh.logic->Link().tmrTimeOut.interval(), 5000);
+    QVERIFY(!fresh.logic->Engine().tmrTemperatureClock.isActive());
+    QVERIFY(!fresh.logic->Link().Armed());
+    QCOMPARE(fresh.logic->Link().Interval(), 5000);
+    QCOMPARE(fresh.logic->Engine().CurrentPhase(), RunEngine::Phase::Idle);
     // The clock and the time-out pace the run to the millisecond; a coarse timer may fire 5 % late.
-    QCOMPARE(fresh.logic->tmrTemperatureClock.timerType(), Qt::PreciseTimer);
-    QCOMPARE(fresh.logic->Link().tmrTimeOut.timerType(), Qt::PreciseTimer);
+    QCOMPARE(fresh.logic->Engine().tmrTemperatureClock.timerType(), Qt::PreciseTimer);
+    const auto* timeOut = fresh.logic->Link().findChild<QTimer*>(QStringLiteral("tmrTimeOut"));
+    QVERIFY(timeOut);
+    QCOMPARE(timeOut->timerType(), Qt::PreciseTimer);
     QCOMPARE(fresh.view.runControls, QList<bool>{false});
 
     // Every field the load names goes back, whatever it held; the monitor-mode switch checks the steps again.
@@ -135,13 +135,14 @@ void tst_CycleLogging::loadGivesRunStateOfLoad() {
         s.SetTxtTimeInputN(k, QStringLiteral("90"));
     }
     CycleRunState& run = used.Run();
-    run.LogComToFile = run.Running = run.TimeoutPending = true;
+    run.LogComToFile = true;
     run.StepCount = 3;
     run.StatusText = QStringLiteral("Canceled");
     run.LastDataText = "+20.0";
     used.state.RxBuffer = "\r\n>ALARM:";
-    used.logic->tmrTemperatureClock.start(100);
-    used.logic->Link().tmrTimeOut.start(10);
+    used.logic->Engine().tmrTemperatureClock.start(100);
+    used.logic->Link().SetInterval(10);
+    used.logic->Link().Arm();
 
     used.logic->Load();
     QCOMPARE(RunFields(run), RunAtLoad);
@@ -150,9 +151,9 @@ void tst_CycleLogging::loadGivesRunStateOfLoad() {
         QCOMPARE(s.chkStep(i), 1);
     QCOMPARE(s.chkRepeat(), 1);
     QVERIFY(used.state.RxBuffer.isEmpty());
-    QVERIFY(!used.logic->tmrTemperatureClock.isActive());
-    QVERIFY(!used.logic->Link().tmrTimeOut.isActive());
-    QCOMPARE(used.logic->Link().tmrTimeOut.interval(), 5000);
+    QVERIFY(!used.logic->Engine().tmrTemperatureClock.isActive());
+    QVERIFY(!used.logic->Link().Armed());
+    QCOMPARE(used.logic->Link().Interval(), 5000);
     QCOMPARE(used.view.runControls, QList<bool>{false});
 }
 

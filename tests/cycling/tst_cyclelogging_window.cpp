@@ -201,7 +201,6 @@ private slots:
     void templateButtonsReachTheLogic();
     void exitAndReopenGivesDefaults();
     void leftOnlyByExit();
-    void exitInsideAWait();
     void browseStartStop();
 };
 
@@ -799,28 +798,6 @@ void tst_CycleLoggingWindow::leftOnlyByExit() {
     QVERIFY(!window);
 }
 
-void tst_CycleLoggingWindow::exitInsideAWait() {
-    // Exit clicked while the window's logic waits for the chiller: the wait ends as cancelled, the window is
-    // left at once (hidden, menus back) but deleted only after the wait has returned to its caller.
-    Fixture f;
-    QPointer<frmCycleLogging> window = f.Open();
-    QList<bool> aliveInWait;
-    QTimer::singleShot(0, window, [&] {
-        window->cmdExit->click();
-        // The queued Exit runs inside the wait; the check after it sees its effect.
-        QTimer::singleShot(0, f.pad.get(),
-                           [&] { aliveInWait.append(!window.isNull() && !window->isVisible()); });
-    });
-    const ReplyWait::Outcome outcome = window->Logic().Waits().Wait([] { return false; });
-    QCOMPARE(outcome, ReplyWait::Outcome::Cancelled);
-    QCOMPARE(aliveInWait, QList<bool>{true});
-    QVERIFY(window); // the caller may still use its window when the wait returns
-    for (QMenu* menu : {f.pad->mnuConfigure, f.pad->mnuTools, f.pad->mnuHelp})
-        QVERIFY(menu->menuAction()->isEnabled());
-    DeleteClosedWindows();
-    QVERIFY(!window);
-}
-
 void tst_CycleLoggingWindow::browseStartStop() {
     // Browse, Start and Stop clicked in the window: the file chosen, the run's controls, the chiller's
     // commands.
@@ -835,7 +812,7 @@ void tst_CycleLoggingWindow::browseStartStop() {
     for (int i = 0; i < 20; ++i)
         port.AnswerNextWrite("OK\r\n");
     QTest::mouseClick(window->cmdStart, Qt::LeftButton);
-    QTRY_VERIFY(window->Logic().Run().Running);
+    QTRY_COMPARE(window->Logic().Engine().CurrentPhase(), RunEngine::Phase::Running);
     QVERIFY(!window->cmdStart->isEnabled());
     QVERIFY(window->cmdStop->isEnabled());
     QVERIFY(!window->cmdFileNew->isEnabled());

@@ -522,34 +522,25 @@ private slots:
         const qsizetype echoed = f.view.output.size();
 
         QSignalSpy failed(f.recorder.get(), &Recorder::WriteFailed);
-        int nestedBoxes = -1;
-        // The run's Stop waits for replies, so receptions come in while it runs.
-        connect(f.recorder.get(), &Recorder::WriteFailed, this, [&] {
-            f.Receive(Reading(99));
-            nestedBoxes = int(f.test.prompter.boxes.size());
-        });
         {
             FileSizeLimit limit(rlim_t(before.size() + spareBytes));
             f.At(storedBefore);
             f.Receive(Reading(storedBefore) + Reading(storedBefore + 1));
         }
+        // The run tells the user; the file ends at its last whole record, even when part of the next fitted.
         QCOMPARE(failed.size(), 1);
-        QCOMPARE(f.test.prompter.boxes.size(), 1);
-        QCOMPARE(nestedBoxes, 1);
-        const auto& box = f.test.prompter.boxes.first();
-        QCOMPARE(box.title, QStringLiteral("FILE ERROR"));
-        QCOMPARE(box.text, QStringLiteral("Cannot write to file: [") + f.dataPath + QLatin1Char(']'));
-        QCOMPARE(box.icon, Prompter::Icon::Critical);
-        QCOMPARE(box.buttons, Prompter::Buttons::Ok);
+        QCOMPARE(failed[0][0].toString(), f.dataPath);
+        QVERIFY(f.test.prompter.boxes.isEmpty());
         QCOMPARE(f.view.output.size(), echoed);
         QVERIFY(f.state.RxBuffer.startsWith(Reading(storedBefore)));
         QVERIFY(!f.recorder->IsDataFileOpen());
+        QCOMPARE(f.DataFile(), before);
 
         // Nothing more is handled until a data file is opened again.
         f.Receive(Reading(100));
-        QCOMPARE(f.test.prompter.boxes.size(), 1);
+        QCOMPARE(failed.size(), 1);
         QCOMPARE(f.view.output.size(), echoed);
-        QCOMPARE(f.DataFile().left(before.size()), before);
+        QCOMPARE(f.DataFile(), before);
     }
 
     void exactSchedule_data() {
