@@ -76,7 +76,6 @@ LineSettings Line() {
 bool Open(SerialPort& port, int comPort) {
     port.SetCommPort(comPort);
     port.SetLineSettings(Line());
-    port.SetInputLen(0);
     return port.SetPortOpen(true);
 }
 

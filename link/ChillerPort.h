@@ -13,7 +13,7 @@ namespace ChillerPort {
 // The chiller's line: 9600 baud, 8 data bits, no parity, 1 stop bit, RTS/CTS together with XON/XOFF.
 LineSettings Line();
 
-// Sets CommPort, the chiller's line and InputLen 0, then opens.
+// Sets CommPort and the chiller's line, then opens.
 bool Open(SerialPort& port, int comPort);
 
 // The words suit the port's LastErrorKind(): no such device, no permission (and how to get it), in use,

@@ -109,7 +109,6 @@ private slots:
         QCOMPARE(f.port.openCount, 1);
         QCOMPARE(f.port.commPort, 3);
         QCOMPARE(f.port.settings, ChillerPort::Line());
-        QCOMPARE(f.port.inputLen, 0);
         QCOMPARE(f.port.written, QList<QByteArray>{"RO;"});
         QCOMPARE(f.Log(), f.Line("= Opening COM") + f.Line("= Writing:RO;") + f.Line("= ReadStr:[OK\r\n]"));
 
