@@ -13,9 +13,10 @@ class QPushButton;
 class QResizeEvent;
 class QScrollBar;
 
-// The Output window: the lines of a run as they happen, with a font-size control, a switch for the feed and
-// a button that stops the run. A top-level window owned by the Cycle/Logging window; it deletes itself when
-// closed, so each opening starts from these defaults.
+// The Output window itself, the widget: the lines of a run as they happen, a font-size control, a switch for
+// the feed and a button that stops the run. Its handle, OutputWindow (OutputWindow.h), creates it, writes to
+// it and keeps its text. Owned by the Cycle/Logging window; it deletes itself when closed, so each opening
+// starts from these defaults.
 class frmOutput : public LogWindow {
     Q_OBJECT
 public:

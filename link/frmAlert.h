@@ -6,8 +6,9 @@
 class QPlainTextEdit;
 class QResizeEvent;
 
-// The Alert window: the log of the messages the chiller sends of its own accord. A top-level window owned by
-// the tool window that shows it; it deletes itself when the user closes it.
+// The Alert window itself, the widget: the log of the messages the chiller sends of its own accord. Its
+// handle, AlertWindow (AlertWindow.h), loads it, writes to it and keeps its text. Owned by the tool window
+// that shows it; it deletes itself when the user closes it.
 class frmAlert : public LogWindow {
     Q_OBJECT
 public:
