@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -18,13 +17,6 @@ const QString CrLf = QStringLiteral("\r\n");
 
 // Reading past the last item has no operating-system error, so it carries a number of its own.
 constexpr int InputPastEndOfFile = 62;
-
-// A failed call that left errno unset still reports an input/output error rather than "Success".
-FileError SystemFailure(int number) {
-    if (number == 0)
-        number = EIO;
-    return {number, QString::fromLocal8Bit(std::strerror(number))};
-}
 
 bool IsBlank(char c) {
     return c == ' ';
@@ -125,12 +117,12 @@ void SaveDefaults(const ProgramState& state, const QString& programFolder, Promp
         const auto size = static_cast<std::size_t>(line.size());
         if (std::fwrite(line.constData(), 1, size, file) != size || std::fflush(file) != 0) {
             failed = true;
-            failure = SystemFailure(errno);
+            failure = SystemError(errno);
         }
         // A close that fails (a full disk flushing late) is a failed save as well.
         if (std::fclose(file) != 0 && !failed) {
             failed = true;
-            failure = SystemFailure(errno);
+            failure = SystemError(errno);
         }
     } else {
         failed = true;

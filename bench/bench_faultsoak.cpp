@@ -66,7 +66,6 @@ public:
     void SetCommPort(int port) override { inner.SetCommPort(port); }
     int CommPort() const override { return inner.CommPort(); }
     void SetLineSettings(const LineSettings& settings) override { inner.SetLineSettings(settings); }
-    void SetInputLen(int length) override { inner.SetInputLen(length); }
     bool PortOpen() const override { return inner.PortOpen(); }
     bool SetPortOpen(bool open) override { return inner.SetPortOpen(open); }
     [[nodiscard]] bool Output(const QByteArray& bytes) override { return inner.Output(bytes); }

@@ -9,11 +9,6 @@ bool Checked(int value) {
     return value == 1;
 }
 
-QString SignBlank(int number) {
-    // A number joined into a message has a blank in the place of its sign.
-    return number < 0 ? QString::number(number) : QLatin1Char(' ') + QString::number(number);
-}
-
 } // namespace
 
 std::optional<CycleRun::Refusal> CycleRun::CheckSettings(const CycleSettings& settings) {
@@ -30,8 +25,8 @@ std::optional<CycleRun::Refusal> CycleRun::CheckSettings(const CycleSettings& se
                 const QString text = settings.txtTempInput(step, c);
                 if (NumberText::Value(text) == 0 && text != QLatin1String("0"))
                     wrong = Refusal{QStringLiteral("Incorrect temperature value in CHANNEL ") +
-                                        SignBlank(c + 1) + QStringLiteral(" STEP ") + QString::number(step) +
-                                        QStringLiteral(" - Try again!"),
+                                        NumberText::SignedInt(c + 1) + QStringLiteral(" STEP ") +
+                                        QString::number(step) + QStringLiteral(" - Try again!"),
                                     Control::cmdSetTemperatures};
             }
         }

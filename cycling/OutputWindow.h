@@ -10,9 +10,10 @@ struct ProgramState;
 class frmOutput;
 class QWidget;
 
-// The Cycle/Logging window's handle on its Output window: creates it when first written to, writes the
-// lines of a run while the feed is on and forgets it, text and all, when it is closed. The text is kept as
-// the chiller's 8-bit text with its CR LF; the 10000-character limit counts those characters.
+// Not a window: the Cycle/Logging window's handle on its Output window, the widget frmOutput (frmOutput.h).
+// It creates the window when first written to, writes the lines of a run while the feed is on and forgets
+// it, text and all, when it is closed. The text is kept as the chiller's 8-bit text with its CR LF; the
+// 10000-character limit counts those characters.
 class OutputWindow : public QObject {
     Q_OBJECT
 public:

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 
 namespace TemplateFile {
@@ -265,7 +264,7 @@ RecallResult RecallTemplate(const QString& path, CycleSettings& settings) {
     }
     if (contents.size() > MaxTemplateBytes) {
         result.outcome = Outcome::Failed;
-        result.error = {EFBIG, QString::fromLocal8Bit(std::strerror(EFBIG))};
+        result.error = SystemError(EFBIG);
         return result;
     }
     return ApplyTemplate(contents, settings);

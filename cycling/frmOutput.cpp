@@ -6,7 +6,6 @@
 #include "platform/SvgPicture.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QFont>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -37,18 +36,12 @@ constexpr double LogoAspect = 300.0 / 88.0;
 
 const QColor frmOutput::LightRed(255, 192, 192);
 
-frmOutput::frmOutput(QWidget* owner)
-    // A dialog-type window, modeless: X11 window managers keep only those in front of their owner.
-    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+frmOutput::frmOutput(QWidget* owner) : LogWindow(owner) {
     // Read by a screen reader as a window with its title, not as a nameless client area.
     SetAccessibleRole(this, QAccessible::Window);
     setObjectName(QStringLiteral("frmOutput"));
     setWindowTitle(QStringLiteral("Output"));
     setAccessibleName(QStringLiteral("Output"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    // Lines arrive while the user works in the Cycle/Logging window; showing them must not take the keyboard.
-    setAttribute(Qt::WA_ShowWithoutActivating);
 
     txtOutput = NewLogBox(this, QStringLiteral("txtOutput"), QStringLiteral("Output text"),
                           QStringLiteral("These are the data transmisssions from the chiller."));
@@ -143,14 +136,8 @@ void frmOutput::VScroll1_Change(int value) {
     txtOutput->setFont(font);
 }
 
-void frmOutput::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowTitleChange)
-        setAccessibleName(windowTitle());
-}
-
 void frmOutput::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    LogWindow::resizeEvent(event);
     const int width = event->size().width();
     // A window too narrow to hold anything (as when minimised on some systems) leaves the box as it is.
     if (qint64(width) * TwipsPerInch <= qint64(Margin) * logicalDpiX())

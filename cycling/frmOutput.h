@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/LogWindow.h"
 #include "platform/Twips.h"
 
 #include <QColor>
-#include <QWidget>
 
 class QCheckBox;
-class QEvent;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
@@ -14,10 +13,11 @@ class QPushButton;
 class QResizeEvent;
 class QScrollBar;
 
-// The Output window: the lines of a run as they happen, with a font-size control, a switch for the feed and
-// a button that stops the run. A top-level window owned by the Cycle/Logging window; it deletes itself when
-// closed, so each opening starts from these defaults.
-class frmOutput : public QWidget {
+// The Output window itself, the widget: the lines of a run as they happen, a font-size control, a switch for
+// the feed and a button that stops the run. Its handle, OutputWindow (OutputWindow.h), creates it, writes to
+// it and keeps its text. Owned by the Cycle/Logging window; it deletes itself when closed, so each opening
+// starts from these defaults.
+class frmOutput : public LogWindow {
     Q_OBJECT
 public:
     explicit frmOutput(QWidget* owner);
@@ -37,8 +37,6 @@ public:
     int PxY(int twips) const { return TwipsY(this, twips); }
 
 protected:
-    // Assistive technology reads the window by its caption, which names the port once a line is shown.
-    void changeEvent(QEvent* event) override;
     // The text box follows the window's width, 120 twips short of it; nothing else moves.
     void resizeEvent(QResizeEvent* event) override;
 

@@ -8,8 +8,9 @@ struct ProgramState;
 class frmAlert;
 class QWidget;
 
-// A tool window's handle on its Alert window: loads it hidden when the tool opens, shows it with each message
-// and unloads it when the tool exits. The log is kept as the chiller's 8-bit text with its CR LF.
+// Not a window: a tool window's handle on its Alert window, the widget frmAlert (frmAlert.h). It loads the
+// window hidden when the tool opens, shows it with each message and unloads it when the tool exits. The log
+// is kept as the chiller's 8-bit text with its CR LF.
 class AlertWindow : public QObject {
     Q_OBJECT
 public:

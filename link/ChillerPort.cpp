@@ -82,7 +82,6 @@ bool ChillerPort::Open(int comPort) {
         return false;
     port->SetCommPort(comPort);
     port->SetLineSettings(Line());
-    port->SetInputLen(0);
     return port->SetPortOpen(true);
 }
 

@@ -3,7 +3,6 @@
 #include "platform/AccessibleRoles.h"
 #include "platform/LogBox.h"
 
-#include <QEvent>
 #include <QPlainTextEdit>
 #include <QResizeEvent>
 
@@ -13,18 +12,12 @@ constexpr int Margin = 120;
 
 } // namespace
 
-frmAlert::frmAlert(QWidget* owner)
-    // A dialog-type window, modeless: X11 window managers keep only those in front of their owner.
-    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+frmAlert::frmAlert(QWidget* owner) : LogWindow(owner) {
     // A screen reader presents the chiller's messages as an alert, under the window's title.
     SetAccessibleRole(this, QAccessible::AlertMessage);
     setObjectName(QStringLiteral("frmAlert"));
     setWindowTitle(QStringLiteral("Alert"));
     setAccessibleName(QStringLiteral("Alert"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    // A message arrives while the user works in the tool window; the log must not take the keyboard away.
-    setAttribute(Qt::WA_ShowWithoutActivating);
 
     txtAlert = NewLogBox(this, QStringLiteral("txtAlert"), QStringLiteral("Alert messages"),
                          QStringLiteral("These are the unsolicited messages from the chiller."));
@@ -34,14 +27,8 @@ frmAlert::frmAlert(QWidget* owner)
     resize(PxX(4515), PxY(2220));
 }
 
-void frmAlert::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowTitleChange)
-        setAccessibleName(windowTitle());
-}
-
 void frmAlert::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    LogWindow::resizeEvent(event);
     const QSize inner = event->size();
     // A window too narrow to hold anything (as when minimised on some systems) leaves the box as it is.
     if (qint64(inner.width()) * TwipsPerInch <= qint64(Margin) * logicalDpiX())

@@ -1,16 +1,15 @@
 #pragma once
 
+#include "platform/LogWindow.h"
 #include "platform/Twips.h"
 
-#include <QWidget>
-
-class QEvent;
 class QPlainTextEdit;
 class QResizeEvent;
 
-// The Alert window: the log of the messages the chiller sends of its own accord. A top-level window owned by
-// the tool window that shows it; it deletes itself when the user closes it.
-class frmAlert : public QWidget {
+// The Alert window itself, the widget: the log of the messages the chiller sends of its own accord. Its
+// handle, AlertWindow (AlertWindow.h), loads it, writes to it and keeps its text. Owned by the tool window
+// that shows it; it deletes itself when the user closes it.
+class frmAlert : public LogWindow {
     Q_OBJECT
 public:
     explicit frmAlert(QWidget* owner);
@@ -21,8 +20,6 @@ public:
     int PxY(int twips) const { return TwipsY(this, twips); }
 
 protected:
-    // Assistive technology reads the window by its caption, which names the port once a message is shown.
-    void changeEvent(QEvent* event) override;
     // The text box follows the window, 120 twips short of its inner width and height.
     void resizeEvent(QResizeEvent* event) override;
 };

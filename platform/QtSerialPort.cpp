@@ -168,7 +168,7 @@ bool QtSerialPort::Output(const QByteArray& bytes) {
 QByteArray QtSerialPort::Input() {
     if (!port.isOpen())
         return {};
-    const QByteArray bytes = inputLen > 0 ? port.read(inputLen) : port.readAll();
+    const QByteArray bytes = port.readAll();
     if (!bytes.isEmpty())
         Trace("<", bytes);
     return bytes;

@@ -20,7 +20,6 @@ public:
     void SetCommPort(int port) override;
     int CommPort() const override { return commPort; }
     void SetLineSettings(const LineSettings& value) override;
-    void SetInputLen(int value) override { inputLen = value; }
     bool PortOpen() const override { return port.isOpen(); }
     bool SetPortOpen(bool open) override;
     [[nodiscard]] bool Output(const QByteArray& bytes) override;
@@ -40,7 +39,6 @@ private:
     int commPort = 1;
     QString openedDevice; // the device of the open port, for the trace
     LineSettings settings;
-    int inputLen = 0;
     QString lastError;
     ErrorKind lastErrorKind = ErrorKind::None;
     bool failing = false; // a failure while open is being reported; further errors of it are ignored

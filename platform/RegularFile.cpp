@@ -14,14 +14,13 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
-// A failed call that left errno unset still reports an input/output error rather than "Success".
 FileError SystemError(int number) {
     if (number == 0)
         number = EIO;
     return {number, QString::fromLocal8Bit(std::strerror(number))};
 }
+
+namespace {
 
 #ifdef Q_OS_UNIX
 bool NotRegular(const struct stat& info, FileError& error) {
@@ -250,7 +249,6 @@ Existence PathExistence(const QString& path, FileError& error) {
     // A missing file, or a path through something that is not a folder, names nothing.
     if (number == ENOENT || number == ENOTDIR)
         return Existence::Missing;
-    error.number = number;
-    error.description = QString::fromLocal8Bit(std::strerror(number));
+    error = SystemError(number);
     return Existence::Unknown;
 }

@@ -11,6 +11,10 @@ struct FileError {
     QString description;
 };
 
+// The system's error `number` with its description; 0 (a failed call that left errno unset) gives EIO, so a
+// failure never reads "Success".
+FileError SystemError(int number);
+
 // Reads at most `maxBytes` from the start of the file at `path` (a link is followed). Only a regular file is
 // read: a folder fails with EISDIR, a FIFO, device or socket with EINVAL "Not a regular file", and none of
 // them is waited on. False on failure, with `error` set.

@@ -40,7 +40,6 @@ public:
     virtual void SetCommPort(int port) = 0; // COM1..COM4, set while closed
     virtual int CommPort() const = 0;
     virtual void SetLineSettings(const LineSettings& settings) = 0;
-    virtual void SetInputLen(int length) = 0; // 0: a read returns every waiting byte
     virtual bool PortOpen() const = 0;
     // Opens with the settings above or closes. False when the port could not be opened; LastError() tells
     // why.

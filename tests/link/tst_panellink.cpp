@@ -35,7 +35,6 @@ private slots:
         QCOMPARE(f.port->settings.dataBits, 8);
         QCOMPARE(f.port->settings.stopBits, LineSettings::StopBits::One);
         QCOMPARE(f.port->settings.flowControl, LineSettings::FlowControl::RtsCtsXonXoff);
-        QCOMPARE(f.port->inputLen, 0);
         QVERIFY(f.port->open);
 
         // Opening again closes the open port first.

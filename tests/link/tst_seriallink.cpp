@@ -34,6 +34,27 @@ QByteArray AllBytesButXonXoff() {
     return bytes;
 }
 
+enum class Mode { Cooked, Raw };
+
+// The master end of a fresh pseudo-terminal, or -1 when the machine has none. Raw passes every byte through
+// unchanged, as a serial cable does; cooked leaves the terminal's defaults.
+int OpenPtyMaster(Mode mode) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master < 0)
+        return -1;
+    if (grantpt(master) != 0 || unlockpt(master) != 0) {
+        ::close(master);
+        return -1;
+    }
+    if (mode == Mode::Raw) {
+        termios raw{};
+        tcgetattr(master, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(master, TCSANOW, &raw);
+    }
+    return master;
+}
+
 void MapPort(const QString& folder, int port, const QString& device) {
     QFile ini(QDir(folder).filePath(QStringLiteral("ports.ini")));
     QVERIFY(ini.open(QIODevice::Append));
@@ -114,13 +135,9 @@ private slots:
     }
 
     void bytesToTheLineLeaveUnchanged() {
-        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        const int master = OpenPtyMaster(Mode::Raw);
+        if (master < 0)
             QSKIP("no pseudo-terminal on this machine");
-        termios raw{};
-        tcgetattr(master, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(master, TCSANOW, &raw);
 
         TestPlatform test;
         MapPort(test.folder.path(), 4, QString::fromLocal8Bit(ptsname(master)));
@@ -183,8 +200,8 @@ private slots:
         QFETCH(bool, rtsCts);
         QFETCH(bool, xonXoff);
 
-        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        const int master = OpenPtyMaster(Mode::Cooked);
+        if (master < 0)
             QSKIP("no pseudo-terminal on this machine");
         TestPlatform test;
         const QString device = QString::fromLocal8Bit(ptsname(master));
@@ -231,13 +248,9 @@ private slots:
             QVERIFY(!LinkTrace().isDebugEnabled()); // off unless asked for
         QCOMPARE(QByteArray(LinkTrace().categoryName()), QByteArray("glemo.link"));
 
-        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        const int master = OpenPtyMaster(Mode::Raw);
+        if (master < 0)
             QSKIP("no pseudo-terminal on this machine");
-        termios raw{};
-        tcgetattr(master, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(master, TCSANOW, &raw);
         TestPlatform test;
         const QString device = QString::fromLocal8Bit(ptsname(master));
         MapPort(test.folder.path(), 3, device);
@@ -352,8 +365,8 @@ private slots:
             QFile file(device);
             QVERIFY(file.open(QIODevice::WriteOnly));
         } else if (setup != QLatin1String("missing")) {
-            master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-            if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            master = OpenPtyMaster(Mode::Cooked);
+            if (master < 0)
                 QSKIP("no pseudo-terminal on this machine");
             device = QString::fromLocal8Bit(ptsname(master));
             if (setup == QLatin1String("busy")) {
@@ -405,8 +418,8 @@ private slots:
     void aWriteToADeadLineIsReportedOnce() {
         // The line dies unnoticed (no event has run since): the write itself finds out, and the port's own
         // report of the same failure must not add a second message.
-        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        const int master = OpenPtyMaster(Mode::Cooked);
+        if (master < 0)
             QSKIP("no pseudo-terminal on this machine");
         TestPlatform test;
         const QString device = QString::fromLocal8Bit(ptsname(master));

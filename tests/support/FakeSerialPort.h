@@ -16,7 +16,6 @@ public:
     void SetCommPort(int port) override { commPort = port; }
     int CommPort() const override { return commPort; }
     void SetLineSettings(const LineSettings& value) override { settings = value; }
-    void SetInputLen(int value) override { inputLen = value; }
     bool PortOpen() const override { return open; }
     bool SetPortOpen(bool value) override;
     [[nodiscard]] bool Output(const QByteArray& bytes) override;
@@ -49,7 +48,6 @@ public:
     int commPort = 0;
     QString device; // the device name shown, when not the made-up one
     LineSettings settings;
-    int inputLen = -1;
     bool open = false;
     bool refuseOpen = false; // the next opens fail with lastError (no such device, unless set)
     bool failOutput = false; // writes fail as on a dead line, with lastError (disconnected, unless set)
