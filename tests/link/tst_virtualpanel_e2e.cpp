@@ -1,5 +1,6 @@
 // The Virtual Panel window opened from the launch pad, first on its own and then on COM1 pointed at the
 // chiller simulator: display, lamps, keys, the time-out, alert messages and Exit.
+#include "QueuedEvents.h"
 #include "SimProcess.h"
 #include "TestPlatform.h"
 
@@ -221,8 +222,7 @@ private slots:
         QVERIFY(f.SwitchOn());
         QVERIFY(w.Panel().Link().PortOpen());
         QTest::mouseClick(w.cmdExit, Qt::LeftButton);
-        // Exit acts queued, after the click's own handling.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        DeliverQueuedClicks();
         QVERIFY(!w.Panel().Link().PortOpen());
         QVERIFY(!w.Panel().tmr1second.isActive());
         QVERIFY(!w.isVisible());
