@@ -1,5 +1,6 @@
 // The Cycle/Logging window, offscreen, running against the chiller simulator on a pseudo-terminal with the
 // manual clock: Browse and Start clicked, readings recorded, the run ended by its clock.
+#include "MachinePort.h"
 #include "SimProcess.h"
 #include "TestPlatform.h"
 
@@ -7,7 +8,6 @@
 #include "cycling/OutputWindow.h"
 #include "cycling/frmCycleLogging.h"
 #include "platform/ProgramState.h"
-#include "platform/QtSerialPort.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QtTest>
-
-#include <memory>
 
 class tst_CycleLoggingWindowE2e : public QObject {
     Q_OBJECT
@@ -30,11 +28,7 @@ void tst_CycleLoggingWindowE2e::monitorRun() {
     if (!sim.Start({QStringLiteral("--period-ms"), QStringLiteral("100")}))
         QSKIP(qPrintable(sim.Error()));
     const QString folder = test.folder.path();
-    QFile ini(QDir(folder).filePath(QStringLiteral("ports.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("COM1=%1\n").arg(sim.DevicePath()).toLocal8Bit());
-    ini.close();
-    test.platform.NewSerialPort = [folder] { return std::make_unique<QtSerialPort>(folder); };
+    QVERIFY(UseSimulator(test.platform, sim));
 
     ProgramState state;
     state.ComPort = 1;

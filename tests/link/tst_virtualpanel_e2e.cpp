@@ -1,5 +1,6 @@
 // The Virtual Panel window opened from the launch pad, first on its own and then on COM1 pointed at the
 // chiller simulator: display, lamps, keys, the time-out, alert messages and Exit.
+#include "MachinePort.h"
 #include "QueuedEvents.h"
 #include "SimProcess.h"
 #include "TestPlatform.h"
@@ -9,13 +10,10 @@
 #include "link/frmAlert.h"
 #include "link/frmVirtualPanel.h"
 #include "platform/ProgramState.h"
-#include "platform/QtSerialPort.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,15 +46,8 @@ struct Fixture {
 
     // Starts the simulator (false when it cannot run), maps COM1 to it and opens the panel.
     bool StartWithChiller() {
-        if (!sim.Start())
+        if (!sim.Start() || !UseSimulator(test.platform, sim))
             return false;
-        QFile ini(QDir(test.folder.path()).filePath(QStringLiteral("ports.ini")));
-        if (!ini.open(QIODevice::WriteOnly))
-            return false;
-        ini.write(QStringLiteral("COM1=%1\n").arg(sim.DevicePath()).toLocal8Bit());
-        ini.close();
-        const QString folder = test.folder.path();
-        test.platform.NewSerialPort = [folder] { return std::make_unique<QtSerialPort>(folder); };
         OpenPanel();
         return panel != nullptr;
     }

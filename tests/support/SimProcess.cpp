@@ -39,6 +39,9 @@ bool SimProcess::Start(const QStringList& args) {
     const qsizetype log = args.indexOf(QStringLiteral("--log"));
     if (log >= 0 && log + 1 < args.size())
         logPath = args.at(log + 1);
+    const qsizetype link = args.indexOf(QStringLiteral("--link"));
+    if (link >= 0 && link + 1 < args.size())
+        linkPath = args.at(link + 1);
 
     process = new QProcess;
     process->setProcessChannelMode(QProcess::SeparateChannels);
@@ -63,6 +66,10 @@ QString SimProcess::Error() const {
 
 QString SimProcess::DevicePath() const {
     return devices.isEmpty() ? QString() : devices.last();
+}
+
+QString SimProcess::PortPath() const {
+    return linkPath.isEmpty() ? DevicePath() : linkPath;
 }
 
 bool SimProcess::IsRunning() const {

@@ -29,7 +29,10 @@ public:
     // its device line. False on failure (callers QSKIP then); Error() tells why.
     bool Start(const QStringList& args = {});
     QString Error() const;
-    QString DevicePath() const;           // the pty slave the program opens
+    QString DevicePath() const; // the pty slave the program opens
+    // What the program's ports.ini names for the simulator: the --link path when it was started with one (it
+    // follows a replug to the new device), else the device.
+    QString PortPath() const;
     void Command(const QByteArray& line); // one stdin command line, newline added
     // The same, then waits until the simulator has carried it out; false when it did not understand it.
     bool CommandAndWait(const QByteArray& line, int timeoutMs = 5000);
@@ -63,6 +66,7 @@ private:
     QProcess* process = nullptr;
     QString error;
     QString logPath;
+    QString linkPath;
     qint64 logOffset = 0;
     QByteArray stdoutPending;
     QByteArray logPending;
