@@ -6,16 +6,14 @@
 //
 // PATH is the chiller's serial device (COM1 is mapped to it); FILE is the simulator's log, from which the
 // polls of each measurement are counted. Each round measures the logic, then the window, for N seconds each.
+#include "LaunchPadFixture.h"
 #include "MachinePort.h"
 #include "ProcessUsage.h"
-#include "TestPlatform.h"
 
-#include "app/MDIForm1.h"
 #include "link/VirtualPanel.h"
 #include "link/frmVirtualPanel.h"
 #include "platform/ProgramState.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -129,16 +127,12 @@ bool MeasureLogic(const Options& options, Figure& figure) {
 }
 
 bool MeasureWindow(const Options& options, Figure& figure) {
-    TestPlatform test;
+    LaunchPadFixture launch;
+    TestPlatform& test = launch.test;
     if (!UseChiller(test, options.device))
         return false;
-    ProgramState state;
-    MDIForm1 pad(state, test.platform);
-    pad.SetTools([](ToolHost& host) -> QWidget* { return new frmVirtualPanel(host); }, nullptr);
-    pad.Load();
-    pad.show();
-    pad.mnuVirtualPanel->trigger();
-    frmVirtualPanel* window = pad.findChild<frmVirtualPanel*>();
+    launch.Show(true);
+    frmVirtualPanel* window = launch.OpenVirtualPanel();
     if (!window)
         return false;
     const QString ruler = window->txtDisplay[0]->text();

@@ -1,15 +1,13 @@
 // The Virtual Panel window opened from the launch pad, first on its own and then on COM1 pointed at the
 // chiller simulator: display, lamps, keys, the time-out, alert messages and Exit.
+#include "LaunchPadFixture.h"
 #include "MachinePort.h"
 #include "QueuedEvents.h"
 #include "SimProcess.h"
-#include "TestPlatform.h"
 
-#include "app/MDIForm1.h"
 #include "link/AlertWindow.h"
 #include "link/frmAlert.h"
 #include "link/frmVirtualPanel.h"
-#include "platform/ProgramState.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -37,12 +35,11 @@ QString DisplayText(const frmVirtualPanel& panel, int line) {
 }
 
 // The launch pad with every seam faked but the serial port, which is the machine's own on COM1.
-struct Fixture {
-    TestPlatform test;
+struct Fixture : LaunchPadFixture {
     SimProcess sim;
-    ProgramState state;
-    std::unique_ptr<MDIForm1> pad;
     QPointer<frmVirtualPanel> panel;
+
+    ~Fixture() { pad.reset(); } // the launch pad closes its port before the simulator goes
 
     // Starts the simulator (false when it cannot run), maps COM1 to it and opens the panel.
     bool StartWithChiller() {
@@ -53,12 +50,8 @@ struct Fixture {
     }
 
     void OpenPanel() {
-        pad = std::make_unique<MDIForm1>(state, test.platform);
-        pad->SetTools([](ToolHost& host) -> QWidget* { return new frmVirtualPanel(host); }, nullptr);
-        pad->Load(); // the prompter answers the configuration box
-        pad->show();
-        pad->mnuVirtualPanel->trigger();
-        panel = pad->findChild<frmVirtualPanel*>();
+        Show(true); // the prompter answers the configuration box
+        panel = OpenVirtualPanel();
     }
 
     // Switches communications on with a click and waits for the chiller's first display.

@@ -4,12 +4,10 @@
 #include "AccessibleEvents.h"
 #include "FakeSerialPort.h"
 #include "HeardNotifications.h"
+#include "LaunchPadFixture.h"
 #include "StringLists.h"
-#include "TestPlatform.h"
 
-#include "app/MDIForm1.h"
 #include "link/frmVirtualPanel.h"
-#include "platform/ProgramState.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -75,19 +73,15 @@ QScreen* Screen(const QString& name) {
 }
 
 // The launch pad with every seam faked and the Virtual Panel open.
-struct Fixture {
+struct Fixture : LaunchPadFixture {
     Fixture() {
         test.platform.NewSerialPort = [this] {
             auto made = std::make_unique<FakeSerialPort>();
             port = made.get();
             return made;
         };
-        pad = std::make_unique<MDIForm1>(state, test.platform);
-        pad->SetTools([](ToolHost& host) -> QWidget* { return new frmVirtualPanel(host); }, nullptr);
-        pad->Load();
-        pad->show();
-        pad->mnuVirtualPanel->trigger();
-        panel = pad->findChild<frmVirtualPanel*>();
+        Show(true);
+        panel = OpenVirtualPanel();
     }
 
     bool SwitchOn() {
@@ -115,10 +109,7 @@ struct Fixture {
         return lamps[int(lamp)];
     }
 
-    TestPlatform test;
-    ProgramState state;
     FakeSerialPort* port = nullptr;
-    std::unique_ptr<MDIForm1> pad;
     frmVirtualPanel* panel = nullptr;
 };
 
