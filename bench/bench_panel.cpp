@@ -76,7 +76,7 @@ int BenchPolling(TestPlatform& test, int seconds) {
     std::printf(
         "polling: %d polls in %d s (%.2f per second), CPU %.3f s (%.2f %% of one core), max RSS %ld KiB\n",
         polls, seconds, double(polls) / seconds, cpu, 100.0 * cpu / seconds, MaxRssKiB());
-    return 0;
+    return sim.Check() ? 0 : 1;
 }
 
 } // namespace
