@@ -314,7 +314,17 @@ void tst_ChillerSim::controlTakesItsPlaceAmongTheReadings() {
     QVERIFY(sim.CommandAndWait("silent"));
     const qsizetype before = sim.SentBeforeLastControl();
     QVERIFY(before >= 5);
-    QTest::qWait(200);
+    // The silence lasts ten reading periods by the simulator's own clock: polls go unanswered until one is
+    // logged that long after the first.
+    line.Write("X@;");
+    QVERIFY(sim.WaitForReceived("X@;", 2000));
+    const qint64 silentFrom = sim.Receptions().last().ms;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            line.Write("X@;");
+            return sim.Receptions().last().ms >= silentFrom + 200;
+        }(),
+        5000);
     QCOMPARE(sim.SentReadings().size(), before);
     QVERIFY(sim.CommandAndWait("talk"));
     QCOMPARE(sim.SentBeforeLastControl(), before);
