@@ -26,6 +26,7 @@
 // Each silence therefore costs 5 s of real time. Faults are kept out of the last quarter hour of a long run
 // and, in the cycle, out of the last 150 s of a step, where the clock would otherwise be moved by the bench
 // across a step change that the line cannot answer.
+#include "MachinePort.h"
 #include "NullCycleView.h"
 #include "ProcessUsage.h"
 #include "SimProcess.h"
@@ -353,13 +354,10 @@ bool Soak::Setup() {
         return false;
     }
     sim.KeepSentReadings(false);
-    QFile ini(QDir(folderPath).filePath(QStringLiteral("ports.ini")));
-    if (!ini.open(QIODevice::WriteOnly)) {
+    if (!MapComPort(folderPath, 1, sim.PortPath())) {
         failures << QStringLiteral("cannot write ports.ini");
         return false;
     }
-    ini.write("COM1=" + QFile::encodeName(linkPath) + "\n");
-    ini.close();
     tapStream.setFileName(QDir(folderPath).filePath(QStringLiteral("received.bin")));
     tapIndex.setFileName(QDir(folderPath).filePath(QStringLiteral("received.idx")));
     if (!tapStream.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

@@ -2,19 +2,17 @@
 // polls the simulated chiller with communications on (the panel runs for hours at the bench).
 //
 //   bench_panel [seconds]        (GLEMO_SIM names chiller-sim; default 10 s of polling)
+#include "MachinePort.h"
 #include "ProcessUsage.h"
 #include "SimProcess.h"
 #include "TestPlatform.h"
 
 #include "link/VirtualPanel.h"
 #include "platform/ProgramState.h"
-#include "platform/QtSerialPort.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -60,12 +58,8 @@ int BenchPolling(TestPlatform& test, int seconds) {
         std::printf("polling: skipped (%s)\n", qPrintable(sim.Error()));
         return 0;
     }
-    QFile ini(QDir(test.folder.path()).filePath(QStringLiteral("ports.ini")));
-    if (!ini.open(QIODevice::WriteOnly))
+    if (!UseSimulator(test.platform, sim))
         return 1;
-    ini.write("COM1=" + sim.DevicePath().toLocal8Bit() + "\n");
-    ini.close();
-    test.platform.NewSerialPort = [&test] { return std::make_unique<QtSerialPort>(test.folder.path()); };
 
     ProgramState state;
     NullView view;
@@ -82,7 +76,7 @@ int BenchPolling(TestPlatform& test, int seconds) {
     std::printf(
         "polling: %d polls in %d s (%.2f per second), CPU %.3f s (%.2f %% of one core), max RSS %ld KiB\n",
         polls, seconds, double(polls) / seconds, cpu, 100.0 * cpu / seconds, MaxRssKiB());
-    return 0;
+    return sim.Check() ? 0 : 1;
 }
 
 } // namespace

@@ -6,19 +6,16 @@
 //
 // PATH is the chiller's serial device (COM1 is mapped to it); FILE is the simulator's log, from which the
 // polls of each measurement are counted. Each round measures the logic, then the window, for N seconds each.
+#include "LaunchPadFixture.h"
+#include "MachinePort.h"
 #include "ProcessUsage.h"
-#include "TestPlatform.h"
 
-#include "app/MDIForm1.h"
 #include "link/VirtualPanel.h"
 #include "link/frmVirtualPanel.h"
 #include "platform/ProgramState.h"
-#include "platform/QtSerialPort.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
@@ -28,7 +25,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -104,13 +100,9 @@ Figure Measure(const Options& options) {
 
 // A program folder whose ports.ini maps COM1 to the chiller, and the machine's own serial port.
 bool UseChiller(TestPlatform& test, const QString& device) {
-    QFile ini(QDir(test.folder.path()).filePath(QStringLiteral("ports.ini")));
-    if (!ini.open(QIODevice::WriteOnly))
+    if (!MapComPort(test.folder.path(), 1, device))
         return false;
-    ini.write("COM1=" + device.toLocal8Bit() + "\n");
-    ini.close();
-    const QString folder = test.folder.path();
-    test.platform.NewSerialPort = [folder] { return std::make_unique<QtSerialPort>(folder); };
+    UseMachinePorts(test.platform);
     return true;
 }
 
@@ -135,16 +127,12 @@ bool MeasureLogic(const Options& options, Figure& figure) {
 }
 
 bool MeasureWindow(const Options& options, Figure& figure) {
-    TestPlatform test;
+    LaunchPadFixture launch;
+    TestPlatform& test = launch.test;
     if (!UseChiller(test, options.device))
         return false;
-    ProgramState state;
-    MDIForm1 pad(state, test.platform);
-    pad.SetTools([](ToolHost& host) -> QWidget* { return new frmVirtualPanel(host); }, nullptr);
-    pad.Load();
-    pad.show();
-    pad.mnuVirtualPanel->trigger();
-    frmVirtualPanel* window = pad.findChild<frmVirtualPanel*>();
+    launch.Show(true);
+    frmVirtualPanel* window = launch.OpenVirtualPanel();
     if (!window)
         return false;
     const QString ruler = window->txtDisplay[0]->text();

@@ -3,24 +3,20 @@
 // that spins on processEvents for the same wait. The goal is under 1 % of one core.
 //
 //   bench_wait [milliseconds]        (default 5000)
+#include "MachinePort.h"
 #include "ProcessUsage.h"
 #include "TestPlatform.h"
 
 #include "link/CycleLink.h"
 #include "cycling/CycleRunState.h"
 #include "platform/ProgramState.h"
-#include "platform/QtSerialPort.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -65,17 +61,11 @@ int main(int argc, char** argv) {
     const Cost onFake = LinkWait(fake, milliseconds);
     Print("SendAndWait, fake port", onFake);
 
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0) {
-        TestPlatform pty;
-        QFile ini(QDir(pty.folder.path()).filePath(QStringLiteral("ports.ini")));
-        if (ini.open(QIODevice::WriteOnly)) {
-            ini.write("COM1=" + QByteArray(ptsname(master)) + "\n");
-            ini.close();
-        }
-        pty.platform.NewSerialPort = [&pty] { return std::make_unique<QtSerialPort>(pty.folder.path()); };
+    const PseudoTerminal line;
+    TestPlatform pty;
+    if (line.IsOpen() && MapComPort(pty.folder.path(), 1, line.Device())) {
+        UseMachinePorts(pty.platform);
         Print("SendAndWait, silent pty", LinkWait(pty, milliseconds));
-        ::close(master);
     } else {
         std::printf("no pseudo-terminal: the pty wait is not measured\n");
     }

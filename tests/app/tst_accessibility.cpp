@@ -1,11 +1,10 @@
 // What a screen reader finds in the program's windows, and what it hears as the keyboard moves through them.
 #include "AccessibleEvents.h"
 #include "HeardNotifications.h"
+#include "LaunchPadFixture.h"
 #include "QuietHeadless.h"
 #include "ScreenReaderSwitch.h"
-#include "TestPlatform.h"
 
-#include "app/MDIForm1.h"
 #include "app/frmAbout.h"
 #include "app/frmComSelect.h"
 #include "cycling/OutputWindow.h"
@@ -15,7 +14,6 @@
 #include "link/AlertWindow.h"
 #include "link/frmAlert.h"
 #include "link/frmVirtualPanel.h"
-#include "platform/ProgramState.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -32,25 +30,6 @@
 #include <memory>
 
 namespace {
-
-// The launch pad with both tools.
-struct Fixture {
-    Fixture() {
-        state.ComPort = 2;
-        pad = std::make_unique<MDIForm1>(state, test.platform);
-        pad->SetTools([](ToolHost& host) -> QWidget* { return new frmVirtualPanel(host); },
-                      [](ToolHost& host) -> QWidget* { return new frmCycleLogging(host); });
-        pad->show();
-    }
-    frmCycleLogging* OpenCycling() {
-        pad->mnuCycling->trigger();
-        return pad->findChild<frmCycleLogging*>();
-    }
-
-    TestPlatform test;
-    ProgramState state;
-    std::unique_ptr<MDIForm1> pad;
-};
 
 // Every object under `root`, depth first in the order a reader walks them.
 void Walk(QAccessibleInterface* root, const std::function<void(QAccessibleInterface*)>& visit) {
@@ -129,15 +108,14 @@ void tst_Accessibility::windowRoles() {
     QFETCH(QString, window);
     QFETCH(int, role);
 
-    Fixture f;
-    f.pad->Load();
+    LaunchPadFixture f(2);
+    f.Show().Load();
     QWidget* shown = nullptr;
     std::unique_ptr<QWidget> owned;
     if (window == QLatin1String("MDIForm1")) {
         shown = f.pad.get();
     } else if (window == QLatin1String("frmVirtualPanel")) {
-        f.pad->mnuVirtualPanel->trigger();
-        shown = f.pad->findChild<frmVirtualPanel*>();
+        shown = f.OpenVirtualPanel();
     } else if (window == QLatin1String("frmAbout")) {
         owned = std::make_unique<frmAbout>(f.pad.get());
         shown = owned.get();
@@ -191,7 +169,8 @@ void tst_Accessibility::oneStatusBarReadsEveryPanel() {
     QFETCH(QByteArray, lastData);
     QFETCH(int, unit);
 
-    Fixture f;
+    LaunchPadFixture f(2);
+    f.Show();
     frmCycleLogging* window = f.OpenCycling();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -234,7 +213,8 @@ void tst_Accessibility::oneStatusBarReadsEveryPanel() {
 }
 
 void tst_Accessibility::statusBarsLookAsBefore() {
-    Fixture f;
+    LaunchPadFixture f(2);
+    f.Show();
     frmCycleLogging* window = f.OpenCycling();
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -256,7 +236,8 @@ void tst_Accessibility::statusBarsLookAsBefore() {
 }
 
 void tst_Accessibility::statusWordChangesAreTold() {
-    Fixture f;
+    LaunchPadFixture f(2);
+    f.Show();
     frmCycleLogging* window = f.OpenCycling();
     QVERIFY(window);
     HeardNotifications reader;
@@ -320,7 +301,8 @@ void tst_Accessibility::tabEntersOptionGroupOnCheckedButton() {
     QFETCH(QString, entered);
     QFETCH(QString, arrowDown);
 
-    Fixture f;
+    LaunchPadFixture f(2);
+    f.Show();
     frmCycleLogging* cycling = f.OpenCycling();
     QVERIFY(cycling);
     const bool format = group == QLatin1String("Frame5");

@@ -1,24 +1,19 @@
 // The coloured buttons of the tool windows show their colour as the face, in every state that has one, in the
 // Fusion and the Windows style alike; in the other states they show the ordinary face.
 #include "FacePixel.h"
+#include "LaunchPadFixture.h"
 #include "QuietHeadless.h"
-#include "TestPlatform.h"
 
-#include "app/MDIForm1.h"
 #include "cycling/OutputWindow.h"
 #include "cycling/frmCycleLogging.h"
 #include "cycling/frmOutput.h"
 #include "link/frmVirtualPanel.h"
-#include "platform/ProgramState.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QtTest>
-
-#include <memory>
 
 namespace {
 
@@ -66,17 +61,12 @@ void tst_ButtonFaces::faces() {
 
     QApplication::setStyle(style);
     QCOMPARE(QApplication::style()->name().toLower(), style.toLower());
-    TestPlatform test;
-    ProgramState state;
-    MDIForm1 pad(state, test.platform);
-    pad.SetTools([](ToolHost& host) -> QWidget* { return new frmVirtualPanel(host); },
-                 [](ToolHost& host) -> QWidget* { return new frmCycleLogging(host); });
-    pad.show();
+    LaunchPadFixture launch;
+    launch.Show();
 
     QPushButton* shown = nullptr;
     if (button == QLatin1String("ChkGo")) {
-        pad.mnuVirtualPanel->trigger();
-        auto* panel = pad.findChild<frmVirtualPanel*>();
+        frmVirtualPanel* panel = launch.OpenVirtualPanel();
         QVERIFY(panel);
         QVERIFY(QTest::qWaitForWindowExposed(panel));
         shown = panel->ChkGo;
@@ -84,8 +74,7 @@ void tst_ButtonFaces::faces() {
             QTest::mouseClick(shown, Qt::LeftButton);
         QCOMPARE(shown->isChecked(), running);
     } else {
-        pad.mnuCycling->trigger();
-        auto* window = pad.findChild<frmCycleLogging*>();
+        frmCycleLogging* window = launch.OpenCycling();
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         // The run's start and stop set the controls and the Output window's button so.

@@ -4,7 +4,7 @@
 #include "link/frmVirtualPanel.h"
 #include "platform/ProgramState.h"
 
-#include "TestPlatform.h"
+#include "LaunchPadFixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,12 +67,11 @@ protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
 };
 
-// A launch pad on a temporary program folder with every seam faked.
-struct Fixture {
+// A launch pad on a temporary program folder with every seam faked, its boxes asked of a watching prompter.
+struct Fixture : LaunchPadFixture {
     Fixture() { test.platform.prompter = &prompter; }
-    TestPlatform test;
+    ~Fixture() { pad.reset(); } // the launch pad goes before the prompter it asks
     WatchingPrompter prompter;
-    ProgramState state;
 };
 
 } // namespace
@@ -286,16 +285,11 @@ void tst_LaunchPad::toolsAreOwnedByTheLaunchPad_data() {
 void tst_LaunchPad::toolsAreOwnedByTheLaunchPad() {
     QFETCH(bool, cycling);
     Fixture f;
-    MDIForm1 pad(f.state, f.test.platform);
-    pad.SetTools([](ToolHost& host) -> QWidget* { return new frmVirtualPanel(host); },
-                 [](ToolHost& host) -> QWidget* { return new frmCycleLogging(host); });
-    pad.Load();
-    pad.show();
+    MDIForm1& pad = f.Show(true);
     QVERIFY(QTest::qWaitForWindowExposed(&pad));
 
-    (cycling ? pad.mnuCycling : pad.mnuVirtualPanel)->trigger();
-    QWidget* tool = cycling ? static_cast<QWidget*>(pad.findChild<frmCycleLogging*>())
-                            : static_cast<QWidget*>(pad.findChild<frmVirtualPanel*>());
+    QWidget* tool =
+        cycling ? static_cast<QWidget*>(f.OpenCycling()) : static_cast<QWidget*>(f.OpenVirtualPanel());
     QVERIFY(tool);
     QVERIFY(QTest::qWaitForWindowExposed(tool));
     // The window system keeps an owned window in front of its owner and minimises the two together. X11

@@ -1,17 +1,16 @@
 // A run killed from outside: started by tst_cyclerun_kill, it runs a one-step cycle against the chiller
 // simulator on the system clock, headless, and prints every record the moment it is stored, until it is
 // killed. Arguments: the program folder (with ports.ini) and the data file.
+#include "MachinePort.h"
 #include "TestPlatform.h"
 
 #include "cycling/CycleLogging.h"
 #include "platform/Clock.h"
 #include "platform/ProgramState.h"
-#include "platform/QtSerialPort.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -51,12 +50,12 @@ int main(int argc, char* argv[]) {
     QueuedFileDialogs fileDialogs;
     RecordingHelpViewer helpViewer;
     Platform platform;
-    platform.NewSerialPort = [folder] { return std::make_unique<QtSerialPort>(folder); };
     platform.clock = &clock;
     platform.prompter = &prompter;
     platform.fileDialogs = &fileDialogs;
     platform.helpViewer = &helpViewer;
     platform.ProgramFolder = folder;
+    UseMachinePorts(platform);
     platform.Locale = QLocale::c();
 
     ProgramState state;

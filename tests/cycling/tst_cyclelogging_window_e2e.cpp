@@ -1,13 +1,11 @@
 // The Cycle/Logging window, offscreen, running against the chiller simulator on a pseudo-terminal with the
 // manual clock: Browse and Start clicked, readings recorded, the run ended by its clock.
+#include "LaunchPadFixture.h"
+#include "MachinePort.h"
 #include "SimProcess.h"
-#include "TestPlatform.h"
 
-#include "app/MDIForm1.h"
 #include "cycling/OutputWindow.h"
 #include "cycling/frmCycleLogging.h"
-#include "platform/ProgramState.h"
-#include "platform/QtSerialPort.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +14,6 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <memory>
-
 class tst_CycleLoggingWindowE2e : public QObject {
     Q_OBJECT
 private slots:
@@ -25,24 +21,15 @@ private slots:
 };
 
 void tst_CycleLoggingWindowE2e::monitorRun() {
-    TestPlatform test;
     SimProcess sim;
     if (!sim.Start({QStringLiteral("--period-ms"), QStringLiteral("100")}))
         QSKIP(qPrintable(sim.Error()));
+    LaunchPadFixture launch(1);
+    TestPlatform& test = launch.test;
     const QString folder = test.folder.path();
-    QFile ini(QDir(folder).filePath(QStringLiteral("ports.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("COM1=%1\n").arg(sim.DevicePath()).toLocal8Bit());
-    ini.close();
-    test.platform.NewSerialPort = [folder] { return std::make_unique<QtSerialPort>(folder); };
-
-    ProgramState state;
-    state.ComPort = 1;
-    MDIForm1 pad(state, test.platform);
-    pad.SetTools(nullptr, [](ToolHost& host) -> QWidget* { return new frmCycleLogging(host); });
-    pad.show();
-    pad.mnuCycling->trigger();
-    QPointer<frmCycleLogging> window = pad.findChild<frmCycleLogging*>();
+    QVERIFY(UseSimulator(test.platform, sim));
+    launch.Show();
+    QPointer<frmCycleLogging> window = launch.OpenCycling();
     QVERIFY(window);
 
     // A monitor run of 0.01 hours (36 s of the manual clock), a reading stored every second.

@@ -1,18 +1,16 @@
 // A run against the chiller simulator on a pseudo-terminal, with the machine's own serial port and the manual
 // clock: a cycle of two steps without Repeat, from Start to the end of the cycle.
+#include "MachinePort.h"
 #include "RecordingCycleView.h"
 #include "SimProcess.h"
 #include "TestPlatform.h"
 
 #include "cycling/CycleLogging.h"
 #include "platform/ProgramState.h"
-#include "platform/QtSerialPort.h"
 
 #include <QDir>
 #include <QFile>
 #include <QtTest>
-
-#include <memory>
 
 class tst_CycleRunE2e : public QObject {
     Q_OBJECT
@@ -25,12 +23,8 @@ void tst_CycleRunE2e::twoStepCycle() {
     SimProcess sim;
     if (!sim.Start({QStringLiteral("--period-ms"), QStringLiteral("200")}))
         QSKIP(qPrintable(sim.Error()));
-    QFile ini(QDir(test.folder.path()).filePath(QStringLiteral("ports.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("COM1=%1\n").arg(sim.DevicePath()).toLocal8Bit());
-    ini.close();
+    QVERIFY(UseSimulator(test.platform, sim));
     const QString folder = test.folder.path();
-    test.platform.NewSerialPort = [folder] { return std::make_unique<QtSerialPort>(folder); };
 
     ProgramState state;
     RecordingCycleView view;

@@ -1,13 +1,13 @@
 // Faults of the line during a run against the chiller simulator on a pseudo-terminal, with the machine's own
 // serial port and the manual clock: a chiller that falls silent, the time-out log of two runs on one data
 // file, and an adapter pulled out and plugged back in.
+#include "MachinePort.h"
 #include "RecordingCycleView.h"
 #include "SimProcess.h"
 #include "TestPlatform.h"
 
 #include "cycling/CycleLogging.h"
 #include "platform/ProgramState.h"
-#include "platform/QtSerialPort.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,15 +63,8 @@ struct FaultRun {
         const QString linkPath = test.folder.filePath(QStringLiteral("chiller"));
         if (link)
             args << QStringLiteral("--link") << linkPath;
-        if (!sim.Start(args))
+        if (!sim.Start(args) || !UseSimulator(test.platform, sim))
             return false;
-        QFile ini(test.folder.filePath(QStringLiteral("ports.ini")));
-        if (!ini.open(QIODevice::WriteOnly))
-            return false;
-        ini.write(QStringLiteral("COM1=%1\n").arg(link ? linkPath : sim.DevicePath()).toLocal8Bit());
-        ini.close();
-        const QString folder = test.folder.path();
-        test.platform.NewSerialPort = [folder] { return std::make_unique<QtSerialPort>(folder); };
         // A time-out box puts the interval back, so the next run's commands are not timed by it.
         test.prompter.whileShown = [this](int index) {
             if (test.prompter.boxes.at(index).title == TimeoutTitle)

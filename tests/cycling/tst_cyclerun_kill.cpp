@@ -1,6 +1,7 @@
 // A run killed with SIGKILL in the middle keeps every record it stored: a child process (cyclerun_child) runs
 // against the chiller simulator on the system clock and reports each record as it stores it; the test kills
 // it after several and compares the data file with the reports.
+#include "MachinePort.h"
 #include "SimProcess.h"
 
 #include <QDir>
@@ -25,10 +26,7 @@ void tst_CycleRunKill::killedMidRunKeepsEveryStoredRecord() {
         QSKIP(qPrintable(sim.Error()));
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QFile ini(QDir(folder.path()).filePath(QStringLiteral("ports.ini")));
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("COM1=%1\n").arg(sim.DevicePath()).toLocal8Bit());
-    ini.close();
+    QVERIFY(MapComPort(folder.path(), 1, sim.PortPath()));
     const QString dataPath = QDir(folder.path()).filePath(QStringLiteral("run.DAT"));
 
     QProcess child;

@@ -4,6 +4,9 @@
 #include "platform/Text8.h"
 
 #include "FacePixel.h"
+#include "LogBoxText.h"
+#include "QueuedEvents.h"
+#include "QuietHeadless.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -13,18 +16,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
-#include <QTextDocument>
 #include <QWidget>
 #include <QWindow>
 #include <QtTest>
 
 namespace {
 
-// The text as the box shows it, line breaks as "\n".
 QString Shown(const frmOutput& window) {
-    QString text = window.txtOutput->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
+    return LogBoxText(window.txtOutput);
 }
 
 QString Expected(const QByteArray& bytes) {
@@ -59,18 +58,6 @@ struct Owner {
     OutputWindow output;
 };
 
-void DeleteClosedWindows() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QtMessageHandler DefaultHandler = nullptr;
-
-// The headless platform cannot raise a window and says so at every line written; that is no fault here.
-void QuietRaise(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message != QLatin1String("This plugin does not support raise()"))
-        DefaultHandler(type, context, message);
-}
-
 // "Stop Cycling" shows a light red face.
 bool LightRed(QPushButton& button) {
     return FacePixel(&button) == QColor(255, 192, 192);
@@ -81,7 +68,7 @@ bool LightRed(QPushButton& button) {
 class tst_OutputWindow : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { DefaultHandler = qInstallMessageHandler(QuietRaise); }
+    void initTestCase() { QuietenHeadlessWarnings(); }
     void firstAppendShowsDesignWindowWithPortInCaption();
     void nothingShownWhileFeedIsOff();
     void textLimit_data();

@@ -3,6 +3,8 @@
 #include "platform/ProgramState.h"
 
 #include "HeardNotifications.h"
+#include "LogBoxText.h"
+#include "QueuedEvents.h"
 
 #include <QAccessible>
 #include <QPlainTextEdit>
@@ -19,11 +21,8 @@ namespace {
 
 const QByteArray Heading = QByteArrayLiteral("Messages from Chiller...\r\n");
 
-// The text as the box shows it, line breaks as "\n"; the raw text keeps non-breaking spaces as they are.
 QString Shown(const frmAlert& window) {
-    QString text = window.txtAlert->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return text;
+    return LogBoxText(window.txtAlert);
 }
 
 // The text as the box shows the 8-bit text: each CR LF one line break.
@@ -237,7 +236,7 @@ void tst_AlertWindow::closedWindowComesBackWithMessageAlone() {
     QCOMPARE(Shown(*reloaded), QStringLiteral("ALARM:5\n"));
     QCOMPARE(reloaded->windowTitle(), QStringLiteral("Alert on COM Port  1"));
 
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DeleteClosedWindows();
     QVERIFY(closed.isNull());
     QCOMPARE(tool.alert.Window(), reloaded);
 }

@@ -1,5 +1,6 @@
 // The serial link over real pseudo-terminals: the machine's port layer, the chiller's line settings and the
 // Virtual Panel's link against the chiller simulator.
+#include "MachinePort.h"
 #include "SimProcess.h"
 #include "TestPlatform.h"
 
@@ -9,7 +10,6 @@
 #include "platform/ProgramState.h"
 #include "platform/QtSerialPort.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
@@ -17,7 +17,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -32,33 +31,6 @@ QByteArray AllBytesButXonXoff() {
         if (b != 0x11 && b != 0x13)
             bytes.append(char(b));
     return bytes;
-}
-
-enum class Mode { Cooked, Raw };
-
-// The master end of a fresh pseudo-terminal, or -1 when the machine has none. Raw passes every byte through
-// unchanged, as a serial cable does; cooked leaves the terminal's defaults.
-int OpenPtyMaster(Mode mode) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (master < 0)
-        return -1;
-    if (grantpt(master) != 0 || unlockpt(master) != 0) {
-        ::close(master);
-        return -1;
-    }
-    if (mode == Mode::Raw) {
-        termios raw{};
-        tcgetattr(master, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(master, TCSANOW, &raw);
-    }
-    return master;
-}
-
-void MapPort(const QString& folder, int port, const QString& device) {
-    QFile ini(QDir(folder).filePath(QStringLiteral("ports.ini")));
-    QVERIFY(ini.open(QIODevice::Append));
-    ini.write(QStringLiteral("COM%1=%2\n").arg(port).arg(device).toLocal8Bit());
 }
 
 // The messages of the serial trace while a test runs, in order.
@@ -110,11 +82,9 @@ class tst_SerialLink : public QObject {
         // COM1 is the simulator's device, or its link when `args` ask for one (a device that survives a
         // "replug").
         bool Start(const QStringList& args = {}) {
-            if (!sim.Start(args))
+            if (!sim.Start(args) || !UseSimulator(test.platform, sim))
                 return false;
-            const qsizetype linkFlag = args.indexOf(QStringLiteral("--link"));
-            MapPort(test.folder.path(), 1, linkFlag >= 0 ? args.at(linkFlag + 1) : sim.DevicePath());
-            link = new PanelLink(state, std::make_unique<QtSerialPort>(test.folder.path()));
+            link = new PanelLink(state, test.platform.NewSerialPort());
             link->CommsEnabled = [] { return true; };
             link->HandlePanelReply = [this] { ++replies; };
             return true;
@@ -135,15 +105,16 @@ private slots:
     }
 
     void bytesToTheLineLeaveUnchanged() {
-        const int master = OpenPtyMaster(Mode::Raw);
-        if (master < 0)
+        PseudoTerminal pty;
+        if (!pty.IsOpen())
             QSKIP("no pseudo-terminal on this machine");
+        QVERIFY(pty.MakeRaw());
 
         TestPlatform test;
-        MapPort(test.folder.path(), 4, QString::fromLocal8Bit(ptsname(master)));
+        QVERIFY(MapComPort(test.folder.path(), 4, pty.Device()));
         QtSerialPort port(test.folder.path());
         port.SetCommPort(4);
-        QCOMPARE(port.DeviceName(), QString::fromLocal8Bit(ptsname(master)));
+        QCOMPARE(port.DeviceName(), pty.Device());
         port.SetLineSettings(ChillerPort::Line());
         QVERIFY2(port.SetPortOpen(true), qPrintable(port.LastError()));
 
@@ -153,7 +124,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 char chunk[512];
-                const ssize_t n = ::read(master, chunk, sizeof chunk);
+                const ssize_t n = ::read(pty.Master(), chunk, sizeof chunk);
                 if (n > 0)
                     seen.append(chunk, int(n));
                 return seen.size() >= all.size();
@@ -161,7 +132,6 @@ private slots:
             5000);
         QCOMPARE(seen, all);
         port.SetPortOpen(false);
-        ::close(master);
     }
 
     void theLineSettingsReachTheDevice_data() {
@@ -200,12 +170,11 @@ private slots:
         QFETCH(bool, rtsCts);
         QFETCH(bool, xonXoff);
 
-        const int master = OpenPtyMaster(Mode::Cooked);
-        if (master < 0)
+        PseudoTerminal pty;
+        if (!pty.IsOpen())
             QSKIP("no pseudo-terminal on this machine");
         TestPlatform test;
-        const QString device = QString::fromLocal8Bit(ptsname(master));
-        MapPort(test.folder.path(), 1, device);
+        QVERIFY(MapComPort(test.folder.path(), 1, pty.Device()));
 
         ProgramState state;
         auto made = std::make_unique<QtSerialPort>(test.folder.path());
@@ -224,12 +193,10 @@ private slots:
                 port.SetLineSettings(line);
         }
 
-        // The terminal settings are the device's own, whichever descriptor reads them.
-        const int slave = ::open(ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        QVERIFY(slave >= 0);
+        // The terminal settings are the device's own, and the master reads them: the device is not opened a
+        // second time, which the port, holding it exclusively, would refuse to anyone but root.
         termios tio{};
-        QCOMPARE(tcgetattr(slave, &tio), 0);
-        ::close(slave);
+        QCOMPARE(tcgetattr(pty.Master(), &tio), 0);
         QCOMPARE(int(cfgetispeed(&tio)), speed);
         QCOMPARE(int(cfgetospeed(&tio)), speed);
         // A pseudo-terminal keeps 8 data bits and no parity whatever it is told; a serial device does not.
@@ -240,7 +207,6 @@ private slots:
         QCOMPARE(bool(tio.c_iflag & IXON), xonXoff);
         QCOMPARE(bool(tio.c_iflag & IXOFF), xonXoff);
         link.ClosePort();
-        ::close(master);
     }
 
     void theLineIsTracedInHex() {
@@ -248,12 +214,13 @@ private slots:
             QVERIFY(!LinkTrace().isDebugEnabled()); // off unless asked for
         QCOMPARE(QByteArray(LinkTrace().categoryName()), QByteArray("glemo.link"));
 
-        const int master = OpenPtyMaster(Mode::Raw);
-        if (master < 0)
+        PseudoTerminal pty;
+        if (!pty.IsOpen())
             QSKIP("no pseudo-terminal on this machine");
+        QVERIFY(pty.MakeRaw());
         TestPlatform test;
-        const QString device = QString::fromLocal8Bit(ptsname(master));
-        MapPort(test.folder.path(), 3, device);
+        const QString device = pty.Device();
+        QVERIFY(MapComPort(test.folder.path(), 3, device));
 
         QStringList trace;
         TraceCollector collector(trace);
@@ -264,7 +231,7 @@ private slots:
         QSignalSpy received(&port, &SerialPort::OnComm);
 
         QVERIFY(port.Output("X@;"));
-        QCOMPARE(::write(master, "OK\r\n\xDF", 5), ssize_t(5));
+        QCOMPARE(::write(pty.Master(), "OK\r\n\xDF", 5), ssize_t(5));
         QVERIFY(received.wait(5000));
         QByteArray input = port.Input();
         QTRY_VERIFY_WITH_TIMEOUT((input += port.Input()).size() >= 5, 5000);
@@ -276,7 +243,6 @@ private slots:
         QCOMPARE(trace.mid(1).join(QLatin1Char(' ')).remove(prefix + QStringLiteral("< ")),
                  QStringLiteral("4F 4B 0D 0A DF"));
         port.SetPortOpen(false);
-        ::close(master);
     }
 
     void aReceptionCanWaitForTheNextOne() {
@@ -286,7 +252,7 @@ private slots:
         if (!sim.Start())
             QSKIP(qPrintable(sim.Error()));
         TestPlatform test;
-        MapPort(test.folder.path(), 1, sim.DevicePath());
+        QVERIFY(MapComPort(test.folder.path(), 1, sim.DevicePath()));
         QtSerialPort port(test.folder.path());
         port.SetCommPort(1);
         QVERIFY2(port.SetPortOpen(true), qPrintable(port.LastError()));
@@ -359,28 +325,27 @@ private slots:
         QFETCH(QString, advice);
         TestPlatform test;
         QString device = test.folder.filePath(QStringLiteral("no-such-tty"));
-        int master = -1;
+        PseudoTerminal pty;
         std::unique_ptr<QtSerialPort> holder;
         if (setup == QLatin1String("file")) {
             QFile file(device);
             QVERIFY(file.open(QIODevice::WriteOnly));
         } else if (setup != QLatin1String("missing")) {
-            master = OpenPtyMaster(Mode::Cooked);
-            if (master < 0)
+            if (!pty.IsOpen())
                 QSKIP("no pseudo-terminal on this machine");
-            device = QString::fromLocal8Bit(ptsname(master));
+            device = pty.Device();
             if (setup == QLatin1String("busy")) {
-                MapPort(test.folder.path(), 1, device);
+                QVERIFY(MapComPort(test.folder.path(), 1, device));
                 holder = std::make_unique<QtSerialPort>(test.folder.path());
                 holder->SetCommPort(1);
                 QVERIFY2(holder->SetPortOpen(true), qPrintable(holder->LastError()));
             } else {
                 if (::geteuid() == 0)
                     QSKIP("root may open any device");
-                QVERIFY(::chmod(ptsname(master), 0) == 0);
+                QVERIFY(::chmod(QFile::encodeName(device).constData(), 0) == 0);
             }
         }
-        MapPort(test.folder.path(), 2, device);
+        QVERIFY(MapComPort(test.folder.path(), 2, device));
         QtSerialPort port(test.folder.path());
         port.SetCommPort(2);
         QVERIFY(!port.SetPortOpen(true));
@@ -394,21 +359,17 @@ private slots:
         const QString text = lost[0][0].toString();
         QVERIFY2(text.startsWith(QStringLiteral("Cannot open COM2 (%1):").arg(device)), qPrintable(text));
         QVERIFY2(text.contains(advice), qPrintable(text));
-        holder.reset();
-        if (master >= 0)
-            ::close(master);
     }
 
     void aPortThatCannotOpenIsNamedOnce() {
         TestPlatform test;
         const QString device = test.folder.filePath(QStringLiteral("no-such-tty"));
-        MapPort(test.folder.path(), 2, device);
+        QVERIFY(MapComPort(test.folder.path(), 2, device));
         ProgramState state;
         PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()));
         QSignalSpy lost(&link, &PanelLink::CommsLost);
         link.SendCommand(ChillerProtocol::PollCommand(), 2);
         QVERIFY(!link.PortOpen());
-        QCOMPARE(lost.count(), 1);
         QCOMPARE(lost.count(), 1);
         QVERIFY2(
             lost[0][0].toString().startsWith(QStringLiteral("Cannot open COM2 (%1):").arg(device)),
@@ -418,17 +379,17 @@ private slots:
     void aWriteToADeadLineIsReportedOnce() {
         // The line dies unnoticed (no event has run since): the write itself finds out, and the port's own
         // report of the same failure must not add a second message.
-        const int master = OpenPtyMaster(Mode::Cooked);
-        if (master < 0)
+        PseudoTerminal pty;
+        if (!pty.IsOpen())
             QSKIP("no pseudo-terminal on this machine");
         TestPlatform test;
-        const QString device = QString::fromLocal8Bit(ptsname(master));
-        MapPort(test.folder.path(), 1, device);
+        const QString device = pty.Device();
+        QVERIFY(MapComPort(test.folder.path(), 1, device));
         ProgramState state;
         PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()));
         QSignalSpy lost(&link, &PanelLink::CommsLost);
         QVERIFY(link.OpenPort(1));
-        ::close(master);
+        pty.Close();
 
         link.SendCommand(ChillerProtocol::PollCommand(), 1);
         QCOMPARE(lost.count(), 1);
@@ -445,7 +406,6 @@ private slots:
         QMetaObject::invokeMethod(
             &link, [&later] { later = true; }, Qt::QueuedConnection);
         QTRY_VERIFY(later);
-        QCOMPARE(lost.count(), 1);
         QCOMPARE(lost.count(), 1);
     }
 
@@ -477,7 +437,6 @@ private slots:
         QVERIFY(f.sim.WaitForReceived("X@;", 5000));
         QTRY_VERIFY_WITH_TIMEOUT(f.replies > replies, 5000);
         QVERIFY2(CpuSeconds() - before < 0.2, "the process kept busy after the hang-up");
-        QCOMPARE(lost.count(), 1);
         QCOMPARE(lost.count(), 1);
         QVERIFY(f.link->PortOpen());
     }

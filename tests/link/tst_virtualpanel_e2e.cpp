@@ -1,20 +1,17 @@
 // The Virtual Panel window opened from the launch pad, first on its own and then on COM1 pointed at the
 // chiller simulator: display, lamps, keys, the time-out, alert messages and Exit.
+#include "LaunchPadFixture.h"
+#include "MachinePort.h"
+#include "QueuedEvents.h"
 #include "SimProcess.h"
-#include "TestPlatform.h"
 
-#include "app/MDIForm1.h"
 #include "link/AlertWindow.h"
 #include "link/frmAlert.h"
 #include "link/frmVirtualPanel.h"
-#include "platform/ProgramState.h"
-#include "platform/QtSerialPort.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -38,35 +35,23 @@ QString DisplayText(const frmVirtualPanel& panel, int line) {
 }
 
 // The launch pad with every seam faked but the serial port, which is the machine's own on COM1.
-struct Fixture {
-    TestPlatform test;
+struct Fixture : LaunchPadFixture {
     SimProcess sim;
-    ProgramState state;
-    std::unique_ptr<MDIForm1> pad;
     QPointer<frmVirtualPanel> panel;
+
+    ~Fixture() { pad.reset(); } // the launch pad closes its port before the simulator goes
 
     // Starts the simulator (false when it cannot run), maps COM1 to it and opens the panel.
     bool StartWithChiller() {
-        if (!sim.Start())
+        if (!sim.Start() || !UseSimulator(test.platform, sim))
             return false;
-        QFile ini(QDir(test.folder.path()).filePath(QStringLiteral("ports.ini")));
-        if (!ini.open(QIODevice::WriteOnly))
-            return false;
-        ini.write(QStringLiteral("COM1=%1\n").arg(sim.DevicePath()).toLocal8Bit());
-        ini.close();
-        const QString folder = test.folder.path();
-        test.platform.NewSerialPort = [folder] { return std::make_unique<QtSerialPort>(folder); };
         OpenPanel();
         return panel != nullptr;
     }
 
     void OpenPanel() {
-        pad = std::make_unique<MDIForm1>(state, test.platform);
-        pad->SetTools([](ToolHost& host) -> QWidget* { return new frmVirtualPanel(host); }, nullptr);
-        pad->Load(); // the prompter answers the configuration box
-        pad->show();
-        pad->mnuVirtualPanel->trigger();
-        panel = pad->findChild<frmVirtualPanel*>();
+        Show(true); // the prompter answers the configuration box
+        panel = OpenVirtualPanel();
     }
 
     // Switches communications on with a click and waits for the chiller's first display.
@@ -221,8 +206,7 @@ private slots:
         QVERIFY(f.SwitchOn());
         QVERIFY(w.Panel().Link().PortOpen());
         QTest::mouseClick(w.cmdExit, Qt::LeftButton);
-        // Exit acts queued, after the click's own handling.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        DeliverQueuedClicks();
         QVERIFY(!w.Panel().Link().PortOpen());
         QVERIFY(!w.Panel().tmr1second.isActive());
         QVERIFY(!w.isVisible());

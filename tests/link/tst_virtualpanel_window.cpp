@@ -4,11 +4,10 @@
 #include "AccessibleEvents.h"
 #include "FakeSerialPort.h"
 #include "HeardNotifications.h"
-#include "TestPlatform.h"
+#include "LaunchPadFixture.h"
+#include "StringLists.h"
 
-#include "app/MDIForm1.h"
 #include "link/frmVirtualPanel.h"
-#include "platform/ProgramState.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -74,19 +73,15 @@ QScreen* Screen(const QString& name) {
 }
 
 // The launch pad with every seam faked and the Virtual Panel open.
-struct Fixture {
+struct Fixture : LaunchPadFixture {
     Fixture() {
         test.platform.NewSerialPort = [this] {
             auto made = std::make_unique<FakeSerialPort>();
             port = made.get();
             return made;
         };
-        pad = std::make_unique<MDIForm1>(state, test.platform);
-        pad->SetTools([](ToolHost& host) -> QWidget* { return new frmVirtualPanel(host); }, nullptr);
-        pad->Load();
-        pad->show();
-        pad->mnuVirtualPanel->trigger();
-        panel = pad->findChild<frmVirtualPanel*>();
+        Show(true);
+        panel = OpenVirtualPanel();
     }
 
     bool SwitchOn() {
@@ -114,10 +109,7 @@ struct Fixture {
         return lamps[int(lamp)];
     }
 
-    TestPlatform test;
-    ProgramState state;
     FakeSerialPort* port = nullptr;
-    std::unique_ptr<MDIForm1> pad;
     frmVirtualPanel* panel = nullptr;
 };
 
@@ -171,13 +163,6 @@ QList<int> TabStops(const frmVirtualPanel& window) {
         if (window.lblKeyPad[index]->focusPolicy() & Qt::TabFocus)
             stops.append(index);
     return stops;
-}
-
-QStringList Strings(std::initializer_list<const char*> texts) {
-    QStringList strings;
-    for (const char* text : texts)
-        strings.append(QString::fromLatin1(text));
-    return strings;
 }
 
 // The four lamps' accessible names, in the order power, compressor, pump, alarm.
@@ -566,10 +551,10 @@ private slots:
         QVERIFY(events.Recording());
 
         w.FocusKey(6);
-        QCOMPARE(events.Of(QAccessible::Focus), Strings({"lblKeyPad6"}));
+        QCOMPARE(events.Of(QAccessible::Focus), L({"lblKeyPad6"}));
         events.Clear();
         Press(Qt::Key_Right);
-        QCOMPARE(events.Of(QAccessible::Focus), Strings({"lblKeyPad18"}));
+        QCOMPARE(events.Of(QAccessible::Focus), L({"lblKeyPad18"}));
         // At the edge the focus stays, and nothing is announced again.
         events.Clear();
         Press(Qt::Key_Up);
@@ -582,7 +567,7 @@ private slots:
         QVERIFY(f.panel);
         frmVirtualPanel& w = *f.panel;
         const QStringList allOff =
-            Strings({"Power lamp: off", "Compressor lamp: off", "Pump lamp: off", "Alarm lamp: off"});
+            L({"Power lamp: off", "Compressor lamp: off", "Pump lamp: off", "Alarm lamp: off"});
         QCOMPARE(LampNames(w), allOff);
         QAccessibleInterface* alarm = QAccessible::queryAccessibleInterface(w.lblAlarmLed);
         QVERIFY(alarm);
@@ -592,7 +577,7 @@ private slots:
         QVERIFY(f.SwitchOn());
         f.Answer(Frame("CH1  TEMP  22.0", "ALARM", '6'));
         QCOMPARE(LampNames(w),
-                 (Strings({"Power lamp: on", "Compressor lamp: on", "Pump lamp: off", "Alarm lamp: on"})));
+                 (L({"Power lamp: on", "Compressor lamp: on", "Pump lamp: off", "Alarm lamp: on"})));
         QCOMPARE(alarm->text(QAccessible::Name), QStringLiteral("Alarm lamp: on"));
         // The state is said once, in the name.
         QCOMPARE(alarm->text(QAccessible::Description), QString());
@@ -619,10 +604,10 @@ private slots:
         QVERIFY(f.SwitchOn());
         const QByteArray frame = Frame("CH1  TEMP  22.0", "ALARM", '6');
         f.Answer(frame);
-        QCOMPARE(lampsRenamed(), Strings({"lblAlarmLed", "lblCompressorLed", "lblPowerLed"}));
+        QCOMPARE(lampsRenamed(), L({"lblAlarmLed", "lblCompressorLed", "lblPowerLed"}));
         QStringList heard = reader.Texts();
         heard.sort();
-        QCOMPARE(heard, Strings({"Alarm lamp: on", "Compressor lamp: on", "Power lamp: on"}));
+        QCOMPARE(heard, L({"Alarm lamp: on", "Compressor lamp: on", "Power lamp: on"}));
 
         // The chiller repeats its display: the same frame renames and tells nothing.
         events.Clear();
@@ -634,9 +619,9 @@ private slots:
 
         // One lamp changes: one name changes, and it alone is told.
         f.Answer(Frame("CH1  TEMP  22.0", "ALARM", '7'));
-        QCOMPARE(lampsRenamed(), Strings({"lblPumpLed"}));
+        QCOMPARE(lampsRenamed(), L({"lblPumpLed"}));
         QCOMPARE(w.lblPumpLed->accessibleName(), QStringLiteral("Pump lamp: on"));
-        QCOMPARE(reader.Texts(), Strings({"Pump lamp: on"}));
+        QCOMPARE(reader.Texts(), L({"Pump lamp: on"}));
         QCOMPARE(reader.focusChanges, 0);
     }
 
@@ -658,7 +643,7 @@ private slots:
         w.txtDisplay[1]->setFocus();
         reader.Clear();
         f.Answer(Frame("CH1  TEMP  22.1", "STOPPED", '0'));
-        QCOMPARE(reader.Texts(), Strings({"STOPPED"}));
+        QCOMPARE(reader.Texts(), L({"STOPPED"}));
         reader.Clear();
         f.Answer(Frame("CH1  TEMP  22.1", "STOPPED", '0'));
         QCOMPARE(reader.Texts(), QStringList());
@@ -672,7 +657,7 @@ private slots:
         f.Answer(Frame("CH1  TEMP  22.1", "STOPPED", '0'));
         QCOMPARE(reader.Texts(), QStringList());
         f.Answer(Frame("SETPOINT 1", "22.5 C", '0'));
-        QCOMPARE(reader.Texts(), Strings({"SETPOINT 1", "22.5 C"}));
+        QCOMPARE(reader.Texts(), L({"SETPOINT 1", "22.5 C"}));
         reader.Clear();
         f.Answer(Frame("SETPOINT 1", "22.6 C", '0'));
         QCOMPARE(reader.Texts(), QStringList());

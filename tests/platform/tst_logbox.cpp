@@ -1,9 +1,10 @@
 // The append-only text boxes of the Alert and Output windows: what is cut from the front of their 8-bit text,
 // and that the box loses exactly the characters the text loses.
+#include "LogBoxText.h"
+
 #include "platform/LogBox.h"
 
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QtTest>
 
 class tst_LogBox : public QObject {
@@ -67,9 +68,7 @@ void tst_LogBox::removeFront() {
 
     RemoveLogBoxFront(box, log, count);
     QCOMPARE(log, expected);
-    QString shown = box->document()->toRawText();
-    shown.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    QCOMPARE(shown, LogBoxDisplay(expected));
+    QCOMPARE(LogBoxText(box), LogBoxDisplay(expected));
 }
 
 QTEST_MAIN(tst_LogBox)

@@ -1,4 +1,5 @@
 #include "SimProcess.h"
+#include "StringLists.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -108,6 +109,8 @@ private slots:
     void logNamesCommands();
     void notSentInOrder_data();
     void notSentInOrder();
+    void faultsOfTheSimulatorAreTold_data();
+    void faultsOfTheSimulatorAreTold();
 };
 
 void tst_ChillerSim::frame_data() {
@@ -311,7 +314,17 @@ void tst_ChillerSim::controlTakesItsPlaceAmongTheReadings() {
     QVERIFY(sim.CommandAndWait("silent"));
     const qsizetype before = sim.SentBeforeLastControl();
     QVERIFY(before >= 5);
-    QTest::qWait(200);
+    // The silence lasts ten reading periods by the simulator's own clock: polls go unanswered until one is
+    // logged that long after the first.
+    line.Write("X@;");
+    QVERIFY(sim.WaitForReceived("X@;", 2000));
+    const qint64 silentFrom = sim.Receptions().last().ms;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            line.Write("X@;");
+            return sim.Receptions().last().ms >= silentFrom + 200;
+        }(),
+        5000);
     QCOMPARE(sim.SentReadings().size(), before);
     QVERIFY(sim.CommandAndWait("talk"));
     QCOMPARE(sim.SentBeforeLastControl(), before);
@@ -516,6 +529,51 @@ void tst_ChillerSim::notSentInOrder() {
     const QList<QByteArray> readings{">OFF: +20.0\r\n", ">ON: +19.5\r\n", ">ON: +19.0\r\n"};
     const QString notSent = SimProcess::NotSentInOrder(lines, readings);
     QVERIFY2(notSent.isEmpty() == sent, qPrintable(notSent));
+}
+
+void tst_ChillerSim::faultsOfTheSimulatorAreTold_data() {
+    QTest::addColumn<QByteArray>("script"); // a stand-in's shell commands after its device line
+    QTest::addColumn<QStringList>("reasons");
+
+    const QByteArray quit = "read command; ";
+    QTest::newRow("quits") << quit + "exit 0" << QStringList();
+    QTest::newRow("a note is no fault")
+        << quit + "echo 'chiller-sim: unknown control command: x' >&2; exit 0" << QStringList();
+    QTest::newRow("exit status") << quit + "exit 3" << L({"exited with status 3"});
+    QTest::newRow("crash") << quit + "kill -SEGV $$" << L({"crashed"});
+    QTest::newRow("AddressSanitizer while running")
+        << "echo '==77==ERROR: AddressSanitizer: stand-in report' >&2; " + quit + "exit 1"
+        << L({"exited with status 1", "reported: ==77==ERROR: AddressSanitizer: stand-in report"});
+    QTest::newRow("LeakSanitizer at the end, no line end")
+        << quit + "printf '==77==ERROR: LeakSanitizer: stand-in report' >&2; exit 23"
+        << L({"exited with status 23", "reported: ==77==ERROR: LeakSanitizer: stand-in report"});
+    QTest::newRow("UBSan, going on")
+        << quit + "echo 'Simulator.cpp:12:5: runtime error: stand-in report' >&2; exit 0"
+        << L({"reported: Simulator.cpp:12:5: runtime error: stand-in report"});
+}
+
+void tst_ChillerSim::faultsOfTheSimulatorAreTold() {
+    QFETCH(QByteArray, script);
+    QFETCH(QStringList, reasons);
+
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("chiller-sim"));
+    QFile file(program);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("#!/bin/sh\necho 'DEVICE /dev/null'\n" + script + "\n") > 0);
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const QByteArray simulator = qgetenv("GLEMO_SIM");
+    qputenv("GLEMO_SIM", QFile::encodeName(program));
+    SimProcess sim;
+    const bool started = sim.Start();
+    qputenv("GLEMO_SIM", simulator);
+    QVERIFY2(started, qPrintable(sim.Error()));
+    QCOMPARE(sim.Stop(), reasons);
+    // Told once: the test is not failed for them again.
+    QCOMPARE(sim.Stop(), QStringList());
+    QVERIFY(sim.Check());
 }
 
 QTEST_GUILESS_MAIN(tst_ChillerSim)

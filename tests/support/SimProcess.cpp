@@ -4,21 +4,27 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// AddressSanitizer and LeakSanitizer open their reports with "==PID==ERROR: ...Sanitizer", UBSan with
+// "file:line:column: runtime error:".
+bool IsSanitizerReport(const QByteArray& line) {
+    return (line.contains("ERROR: ") && line.contains("Sanitizer")) || line.contains(": runtime error:");
+}
+
+} // namespace
 
 SimProcess::SimProcess() = default;
 
 SimProcess::~SimProcess() {
-    if (!process)
-        return;
-    if (process->state() != QProcess::NotRunning) {
-        process->write("quit\n");
-        process->closeWriteChannel();
-        if (!process->waitForFinished(2000)) {
-            process->kill();
-            process->waitForFinished(2000);
-        }
-    }
+    Check();
+    if (process)
+        process->disconnect(); // nothing it says while it goes reaches this half-destroyed object
     delete process;
 }
 
@@ -39,9 +45,13 @@ bool SimProcess::Start(const QStringList& args) {
     const qsizetype log = args.indexOf(QStringLiteral("--log"));
     if (log >= 0 && log + 1 < args.size())
         logPath = args.at(log + 1);
+    const qsizetype link = args.indexOf(QStringLiteral("--link"));
+    if (link >= 0 && link + 1 < args.size())
+        linkPath = args.at(link + 1);
 
     process = new QProcess;
     process->setProcessChannelMode(QProcess::SeparateChannels);
+    QObject::connect(process, &QProcess::readyReadStandardError, [this] { ReadErrors(); });
     process->start(program, arguments);
     if (!process->waitForStarted(5000)) {
         error = QStringLiteral("cannot start %1: %2").arg(program, process->errorString());
@@ -49,12 +59,61 @@ bool SimProcess::Start(const QStringList& args) {
     }
     if (!WaitForDevice(5000)) {
         error = QStringLiteral("no device line from %1 within 5 s").arg(program);
-        const QByteArray stderrText = process->readAllStandardError().trimmed();
+        ReadErrors();
+        const QByteArray stderrText = stderrAtStart.trimmed();
         if (!stderrText.isEmpty())
             error += QStringLiteral(": ") + QString::fromLocal8Bit(stderrText);
         return false;
     }
+    started = true;
     return true;
+}
+
+QStringList SimProcess::Stop() {
+    if (!process || stopped)
+        return {};
+    stopped = true;
+    bool killed = false;
+    if (process->state() != QProcess::NotRunning) {
+        process->write("quit\n");
+        process->closeWriteChannel();
+        if (!process->waitForFinished(2000)) {
+            process->kill();
+            process->waitForFinished(2000);
+            killed = true;
+        }
+    }
+    ReadErrors();
+    if (!stderrPending.isEmpty()) {
+        NoteErrorLine(stderrPending);
+        std::fputc('\n', stderr); // the test's own output goes on on a line of its own
+    }
+    stderrPending.clear();
+    if (!started)
+        return {};
+
+    QStringList reasons = reports;
+    if (killed)
+        reasons.prepend(QStringLiteral("did not quit within 2 s and was killed"));
+    else if (process->exitStatus() == QProcess::CrashExit)
+        reasons.prepend(QStringLiteral("crashed"));
+    else if (process->exitCode() != 0)
+        reasons.prepend(QStringLiteral("exited with status %1").arg(process->exitCode()));
+    return reasons;
+}
+
+bool SimProcess::Check() {
+    if (stopped)
+        return true; // whoever stopped it was given the reasons
+    const QStringList reasons = Stop();
+    if (reasons.isEmpty())
+        return true;
+    const QString message = QStringLiteral("the chiller simulator ") + reasons.join(QStringLiteral("; "));
+    if (QTest::currentTestFunction())
+        QTest::qFail(qPrintable(message), __FILE__, __LINE__);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    return false;
 }
 
 QString SimProcess::Error() const {
@@ -63,6 +122,10 @@ QString SimProcess::Error() const {
 
 QString SimProcess::DevicePath() const {
     return devices.isEmpty() ? QString() : devices.last();
+}
+
+QString SimProcess::PortPath() const {
+    return linkPath.isEmpty() ? DevicePath() : linkPath;
 }
 
 bool SimProcess::IsRunning() const {
@@ -165,6 +228,7 @@ void SimProcess::ReadOutput() {
     // Take what the pipe holds now, even when no event loop has run since it was written.
     while (process->waitForReadyRead(0)) {
     }
+    ReadErrors();
     stdoutPending += process->readAllStandardOutput();
     qsizetype end;
     while ((end = stdoutPending.indexOf('\n')) >= 0) {
@@ -182,6 +246,31 @@ void SimProcess::ReadOutput() {
         ParseLine(logPending.left(end));
         logPending.remove(0, end + 1);
     }
+}
+
+void SimProcess::ReadErrors() {
+    if (!process)
+        return;
+    const QByteArray bytes = process->readAllStandardError();
+    if (bytes.isEmpty())
+        return;
+    // The test's output shows what the simulator said, when it said it.
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+    if (!started)
+        stderrAtStart += bytes;
+    stderrPending += bytes;
+    qsizetype end;
+    while ((end = stderrPending.indexOf('\n')) >= 0) {
+        NoteErrorLine(stderrPending.left(end));
+        stderrPending.remove(0, end + 1);
+    }
+}
+
+void SimProcess::NoteErrorLine(const QByteArray& line) {
+    // The first line of each report is enough to name it; the whole report is in the output above.
+    if (IsSanitizerReport(line) && reports.size() < 5)
+        reports.append(QStringLiteral("reported: ") + QString::fromLocal8Bit(line.trimmed()));
 }
 
 void SimProcess::ParseLine(const QByteArray& line) {

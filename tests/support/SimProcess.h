@@ -11,7 +11,8 @@ class QProcess;
 
 // Runs the chiller simulator (tools/chiller-sim) for a test: starts it, tells the pty to open, feeds it
 // control commands on its standard input and reads back the commands it received from the program and the
-// readings it sent.
+// readings it sent. What it prints on standard error goes on to the test's output as it comes; when it ends
+// with an error, crashes or reports a sanitizer fault, the running test fails (see Check).
 class SimProcess {
 public:
     struct Reception {
@@ -20,7 +21,7 @@ public:
     };
 
     SimProcess();
-    ~SimProcess(); // quits/kills the simulator
+    ~SimProcess(); // Check()
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
 
@@ -29,7 +30,10 @@ public:
     // its device line. False on failure (callers QSKIP then); Error() tells why.
     bool Start(const QStringList& args = {});
     QString Error() const;
-    QString DevicePath() const;           // the pty slave the program opens
+    QString DevicePath() const; // the pty slave the program opens
+    // What the program's ports.ini names for the simulator: the --link path when it was started with one (it
+    // follows a replug to the new device), else the device.
+    QString PortPath() const;
     void Command(const QByteArray& line); // one stdin command line, newline added
     // The same, then waits until the simulator has carried it out; false when it did not understand it.
     bool CommandAndWait(const QByteArray& line, int timeoutMs = 5000);
@@ -49,6 +53,13 @@ public:
     bool WaitForReceived(const QByteArray& command, int timeoutMs);
     bool WaitForDevice(int timeoutMs); // after "replug": waits for the new device line
     bool IsRunning() const;
+    // Ends the simulator (quit, or killed when it does not within 2 s) and tells what went wrong: it did not
+    // quit, crashed, ended with a status other than 0, or printed a sanitizer report. Empty when all went
+    // well, after a failed Start (which the caller has handled) and on later calls.
+    [[nodiscard]] QStringList Stop();
+    // Stop, failing the running test with the reasons (outside a test they go to standard error); true when
+    // there were none. Nothing when Stop was called before.
+    bool Check();
 
     static QByteArray Unescape(const QByteArray& text);
     // Empty when every CR LF line of `lines` is, byte for byte, one of the `sent` readings, in the order sent
@@ -57,12 +68,20 @@ public:
 
 private:
     void ReadOutput();
+    void ReadErrors();
+    void NoteErrorLine(const QByteArray& line);
     void ParseLine(const QByteArray& line);
     bool WaitFor(const std::function<bool()>& done, int timeoutMs);
 
     QProcess* process = nullptr;
     QString error;
     QString logPath;
+    QString linkPath;
+    bool started = false; // Start succeeded
+    bool stopped = false;
+    QByteArray stderrPending; // the start of a line not yet ended
+    QByteArray stderrAtStart; // what it said before its device line, for Error()
+    QStringList reports;      // the first line of each sanitizer report
     qint64 logOffset = 0;
     QByteArray stdoutPending;
     QByteArray logPending;
