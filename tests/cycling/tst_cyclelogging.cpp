@@ -1,6 +1,7 @@
 // The Cycle/Logging window's logic with a recording view: its load, the status bar texts and the run state
 // that follows "Show Output Window", "Show Alert Messages" and the Output window's "Continuous Update".
 #include "RecordingCycleView.h"
+#include "StringLists.h"
 #include "TestPlatform.h"
 
 #include "cycling/CycleLogging.h"
@@ -16,13 +17,6 @@ using CheckField = CycleSettings::CheckField;
 using TimeUnit = CycleSettings::TimeUnit;
 
 namespace {
-
-QStringList L(std::initializer_list<const char*> texts) {
-    QStringList list;
-    for (const char* text : texts)
-        list << QString::fromLatin1(text);
-    return list;
-}
 
 struct Fixture {
     explicit Fixture(const QLocale& locale = QLocale::c()) {

@@ -3,6 +3,8 @@
 #include "EnterText.h"
 #include "FacePixel.h"
 #include "FakeSerialPort.h"
+#include "LaunchPadFixture.h"
+#include "QueuedEvents.h"
 #include "QuietHeadless.h"
 #include "TestPlatform.h"
 
@@ -38,33 +40,13 @@ using CheckField = CycleSettings::CheckField;
 
 namespace {
 
-// Stop, Stop Cycling and Exit act queued, after the click's own handling.
-void DeliverQueuedClicks() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-}
-
-void DeleteClosedWindows() {
-    DeliverQueuedClicks(); // Exit asks for the window's deletion queued as well
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// The launch pad with the real Cycle/Logging factory.
-struct Fixture {
-    explicit Fixture(qint16 port = 1, const QLocale& locale = QLocale::c()) {
-        state.ComPort = port;
+// The launch pad with its tools, in the given regional settings.
+struct Fixture : LaunchPadFixture {
+    explicit Fixture(qint16 port = 1, const QLocale& locale = QLocale::c()) : LaunchPadFixture(port) {
         test.platform.Locale = locale;
-        pad = std::make_unique<MDIForm1>(state, test.platform);
-        pad->SetTools(nullptr, [](ToolHost& host) -> QWidget* { return new frmCycleLogging(host); });
-        pad->show();
+        Show();
     }
-    frmCycleLogging* Open() {
-        pad->mnuCycling->trigger();
-        return pad->findChild<frmCycleLogging*>();
-    }
-
-    TestPlatform test;
-    ProgramState state;
-    std::unique_ptr<MDIForm1> pad;
+    frmCycleLogging* Open() { return OpenCycling(); }
 };
 
 QString State(const QCheckBox* box) {

@@ -2,6 +2,7 @@
 // the manual clock) Start, the run clock and Stop with the exact commands the chiller receives.
 #include "FakeSerialPort.h"
 #include "RecordingCycleView.h"
+#include "StringLists.h"
 #include "TestPlatform.h"
 
 #include "cycling/CycleLogging.h"
@@ -29,13 +30,6 @@
 using Control = CycleLoggingView::Control;
 
 namespace {
-
-QStringList L(std::initializer_list<const char*> texts) {
-    QStringList list;
-    for (const char* text : texts)
-        list << QString::fromLatin1(text);
-    return list;
-}
 
 // Applies settings written as "name=value": "monitor", "repeat", "stepN", "chN" (checks, N from 1), "TN.C"
 // (temperature of step N, channel C), "tN" (step time), "hours", "interval", "file".

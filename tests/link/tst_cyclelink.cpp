@@ -1,13 +1,13 @@
 // The Cycle/Logging window's link, a driver: the port, the reception into RxBuffer, the reply time-out, the
 // communication log and the time-out log, and the link against the chiller simulator on a pseudo-terminal.
 #include "FakeSerialPort.h"
+#include "MachinePort.h"
 #include "SimProcess.h"
 #include "TestPlatform.h"
 
 #include "link/ChillerPort.h"
 #include "link/CycleLink.h"
 #include "platform/ProgramState.h"
-#include "platform/QtSerialPort.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,12 +58,6 @@ struct Fixture {
     QString logPath = CycleLink::ComLogPath(dataPath);
     bool opened = false;
 };
-
-void MapPort(const QString& folder, int port, const QString& device) {
-    QFile ini(QDir(folder).filePath(QStringLiteral("ports.ini")));
-    QVERIFY(ini.open(QIODevice::Append));
-    ini.write(QStringLiteral("COM%1=%2\n").arg(port).arg(device).toLocal8Bit());
-}
 
 } // namespace
 
@@ -334,8 +328,7 @@ private slots:
         if (!sim.Start())
             QSKIP(qPrintable(sim.Error()));
         TestPlatform test;
-        MapPort(test.folder.path(), 1, sim.DevicePath());
-        test.platform.NewSerialPort = [&test] { return std::make_unique<QtSerialPort>(test.folder.path()); };
+        QVERIFY(UseSimulator(test.platform, sim));
         ProgramState state;
         CycleLink link(state, test.platform);
         const QString logPath =
