@@ -3,7 +3,6 @@
 #include "cycling/CycleLoggingView.h"
 #include "cycling/CycleRunState.h"
 #include "link/ChillerProtocol.h"
-#include "cycling/CycleRunState.h"
 #include "platform/Clock.h"
 #include "platform/NumberText.h"
 #include "platform/ProgramState.h"

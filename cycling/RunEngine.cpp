@@ -63,12 +63,14 @@ RunEngine::RunEngine(ProgramState& programState, const Platform& seams, const Cy
         AskBox(ChillerPort::MessageTitle, text, Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
     });
     connect(&link, &CycleLink::ComLogFailed, this, [this](const QString& path) {
-        AskBox(QStringLiteral("FILE ERROR"), QStringLiteral("Cannot write to file: [") + path + QLatin1Char(']'),
-               Prompter::Icon::Critical, Prompter::Buttons::Ok);
+        AskBox(QStringLiteral("FILE ERROR"),
+               QStringLiteral("Cannot write to file: [") + path + QLatin1Char(']'), Prompter::Icon::Critical,
+               Prompter::Buttons::Ok);
     });
     connect(&recorder, &Recorder::WriteFailed, this, [this](const QString& path) {
-        AskBox(QStringLiteral("FILE ERROR"), QStringLiteral("Cannot write to file: [") + path + QLatin1Char(']'),
-               Prompter::Icon::Critical, Prompter::Buttons::Ok);
+        AskBox(QStringLiteral("FILE ERROR"),
+               QStringLiteral("Cannot write to file: [") + path + QLatin1Char(']'), Prompter::Icon::Critical,
+               Prompter::Buttons::Ok);
         Stop();
     });
 }
@@ -233,7 +235,8 @@ void RunEngine::Received() {
     case Phase::Idle:
         return;
     case Phase::TimeoutBox:
-        return; // kept in RxBuffer; the box decides, and the text is handled with the first reception after it
+        return; // kept in RxBuffer; the box decides, and the text is handled with the first reception after
+                // it
     default:
         break;
     }
@@ -260,7 +263,8 @@ void RunEngine::Tick() {
     run.StepMinutes = float(stepSeconds) / 60.0f;
     run.RunSeconds = CycleLink::WholeSeconds(run.RunStartTime, now);
     run.RunMinutes = float(run.RunSeconds) / 60.0f;
-    // While the set-points of a step change are on their way, the new step has just begun: a tick only counts.
+    // While the set-points of a step change are on their way, the new step has just begun: a tick only
+    // counts.
     if (phase == Phase::Running && run.StepMinutes >= float(StepDurationMinutes(settings, run.CurrentStep))) {
         const int next = CycleRun::NextStep(settings, run.CurrentStep);
         if (next == 0) {
@@ -272,7 +276,8 @@ void RunEngine::Tick() {
         run.StepStartTime = now;
         if (!settings.MonitorMode()) {
             SetPhase(Phase::ChangingStep);
-            Enqueue(CycleRun::StepSetPointCommands(settings, next, NumberText::DecimalSeparator(platform.Locale)));
+            Enqueue(CycleRun::StepSetPointCommands(settings, next,
+                                                   NumberText::DecimalSeparator(platform.Locale)));
             if (queue.empty())
                 QueueDrained(); // no channel enabled: nothing to send
         }
@@ -358,8 +363,9 @@ void RunEngine::TimeoutHandler() {
                [this, number](Prompter::Answer) { TimeoutAnswered(number, true); });
     else
         AskBox(title, TimeoutText(state.ComPort, true), Prompter::Icon::Exclamation,
-               Prompter::Buttons::RetryCancel,
-               [this, number](Prompter::Answer answer) { TimeoutAnswered(number, answer != Prompter::Answer::Retry); });
+               Prompter::Buttons::RetryCancel, [this, number](Prompter::Answer answer) {
+                   TimeoutAnswered(number, answer != Prompter::Answer::Retry);
+               });
 }
 
 void RunEngine::TimeoutAnswered(quint64 number, bool cancel) {

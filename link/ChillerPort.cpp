@@ -121,6 +121,6 @@ void ChillerPort::Failed(const QString& reason) {
                                        "has been closed.") +
                         CrLf + SystemText(reason) + CrLf +
                         QStringLiteral("Check the cable, the USB adapter and the chiller.")
-                  : name + QStringLiteral(" stopped working and has been closed:") + CrLf + SystemText(reason) +
-                        CrLf + QStringLiteral("Check the cable and the chiller."));
+                  : name + QStringLiteral(" stopped working and has been closed:") + CrLf +
+                        SystemText(reason) + CrLf + QStringLiteral("Check the cable and the chiller."));
 }

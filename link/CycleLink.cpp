@@ -8,7 +8,6 @@
 
 #include <utility>
 
-
 namespace {
 
 // The regional long time format shows the zone as well; a log line shows only the time of day.

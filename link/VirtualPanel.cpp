@@ -167,5 +167,6 @@ void VirtualPanel::tmrTimeOut_Timer() {
 
 void VirtualPanel::CommsLost(const QString& text) {
     view.UncheckComms();
-    prompter.Ask(ChillerPort::MessageTitle, text, Prompter::Icon::Exclamation, Prompter::Buttons::Ok, nullptr);
+    prompter.Ask(ChillerPort::MessageTitle, text, Prompter::Icon::Exclamation, Prompter::Buttons::Ok,
+                 nullptr);
 }

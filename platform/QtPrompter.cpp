@@ -65,7 +65,8 @@ Prompter::Answer ClosedAnswer(Prompter::Buttons buttons) {
 }
 
 // A box over the window the user is working in; chiller text and file names may hold '<' and '&'.
-QMessageBox* NewBox(const QString& title, const QString& text, Prompter::Icon icon, Prompter::Buttons buttons) {
+QMessageBox* NewBox(const QString& title, const QString& text, Prompter::Icon icon,
+                    Prompter::Buttons buttons) {
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent)
         parent = QApplication::activeWindow();
@@ -102,7 +103,8 @@ Prompter::Answer QtPrompter::Show(const QString& title, const QString& text, Ico
     return AnswerOf(*box, buttons);
 }
 
-void QtPrompter::Ask(const QString& title, const QString& text, Icon icon, Buttons buttons, Answered answered) {
+void QtPrompter::Ask(const QString& title, const QString& text, Icon icon, Buttons buttons,
+                     Answered answered) {
     QMessageBox* box = NewBox(title, text, icon, buttons);
     // Modal as a box that waits, but the caller's handler has ended: the answer comes through `finished`.
     box->setWindowModality(Qt::ApplicationModal);

@@ -6,5 +6,6 @@
 class QtPrompter : public Prompter {
 public:
     Answer Show(const QString& title, const QString& text, Icon icon, Buttons buttons) override;
-    void Ask(const QString& title, const QString& text, Icon icon, Buttons buttons, Answered answered) override;
+    void Ask(const QString& title, const QString& text, Icon icon, Buttons buttons,
+             Answered answered) override;
 };

@@ -42,10 +42,10 @@ QStringList RunFields(const CycleRunState& run) {
             QStringLiteral("StepCount=%1").arg(run.StepCount)};
 }
 
-const QStringList RunAtLoad = {QStringLiteral("ShowOutput=0"),       QStringLiteral("ShowAlert=1"),
-                               QStringLiteral("LogComToFile=0"),
-                               QStringLiteral("StatusText=Stopped"), QStringLiteral("LastDataText="),
-                               QStringLiteral("CurrentStep=0"),      QStringLiteral("StepCount=5")};
+const QStringList RunAtLoad = {QStringLiteral("ShowOutput=0"),   QStringLiteral("ShowAlert=1"),
+                               QStringLiteral("LogComToFile=0"), QStringLiteral("StatusText=Stopped"),
+                               QStringLiteral("LastDataText="),  QStringLiteral("CurrentStep=0"),
+                               QStringLiteral("StepCount=5")};
 
 // The settings that the load itself sets, in one comparable text.
 QStringList LoadedSettings(const CycleSettings& s) {

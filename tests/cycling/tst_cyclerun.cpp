@@ -205,11 +205,11 @@ void RunScript(RunFixture& f, const Script& script) {
         const QString at = QStringLiteral(" at \"%1\"").arg(QLatin1String(step.event));
         QVERIFY2(f.Port().written.mid(written).join() == step.sent,
                  qPrintable(QString::fromLatin1(f.Port().written.mid(written).join()) + at));
-        QVERIFY2(asked.join(QLatin1Char('|')) == QLatin1String(step.boxes), qPrintable(asked.join(QLatin1Char('|')) + at));
+        QVERIFY2(asked.join(QLatin1Char('|')) == QLatin1String(step.boxes),
+                 qPrintable(asked.join(QLatin1Char('|')) + at));
         const QByteArray now = f.Stored();
         QVERIFY2(now.mid(stored.size()) == step.stored, qPrintable(QString::fromLatin1(now) + at));
-        QVERIFY2(f.CurrentPhase() == step.phase,
-                 qPrintable(QString::number(int(f.CurrentPhase())) + at));
+        QVERIFY2(f.CurrentPhase() == step.phase, qPrintable(QString::number(int(f.CurrentPhase())) + at));
     }
 }
 
@@ -567,9 +567,9 @@ void tst_CycleRun::stepSequence_data() {
                                      << QList<int>{60, 60} << QList<QByteArray>{"SA30;", "SA30;"};
     QTest::newRow("late tick changes once")
         << L({"repeat=0"}) << QByteArray("SA10;") << QList<int>{300, 1} << QList<QByteArray>{"SA20;", ""};
-    QTest::newRow("no channel enabled") << L({"ch1=0", "step3=0", "step4=0", "step5=0", "repeat=0"})
-                                        << QByteArray() << QList<int>{60, 59, 1}
-                                        << QList<QByteArray>{"", "", "TR0;HA;RF;"};
+    QTest::newRow("no channel enabled")
+        << L({"ch1=0", "step3=0", "step4=0", "step5=0", "repeat=0"}) << QByteArray() << QList<int>{60, 59, 1}
+        << QList<QByteArray>{"", "", "TR0;HA;RF;"};
     QTest::newRow("monitor, none checked with repeat")
         << L({"monitor=1", "step1=0", "step2=0", "step3=0", "step4=0", "step5=0", "repeat=1", "hours=0.05"})
         << QByteArray() << QList<int>{179, 1} << QList<QByteArray>{"", "TR0;RF;"};
@@ -695,13 +695,14 @@ void tst_CycleRun::script_data() {
     const QByteArray monitorFirst = ">ON: 0.00000 +20.1 +20.0 +0.0 +0.0 1\r\n";
     const QStringList monitor =
         L({"monitor=1", "step1=0", "step2=0", "step3=0", "step4=0", "step5=0", "interval=1"});
-    const QStringList twoSteps = L({"ch2=1", "t1=1", "t2=1", "step3=0", "step4=0", "step5=0", "T2.1=30", "T2.2=40"});
+    const QStringList twoSteps =
+        L({"ch2=1", "t1=1", "t2=1", "step3=0", "step4=0", "step5=0", "T2.1=30", "T2.2=40"});
     // A cycle of steps 1 and 2 on channels 1 and 2, started on a chiller that answers each command.
     const Script started{
-        {"start", "RO;", "", "", Phase::Starting},     {"ok", "TR0;", "", "", Phase::Starting},
-        {"ok", "SA200;", "", "", Phase::Starting},     {"ok", "SB200;", "", "", Phase::Starting},
-        {"ok", "GO;", "", "", Phase::Starting},        {"ok", "TR1;", "", "", Phase::Starting},
-        {"ok", "TE4;", "", "", Phase::Starting},       {"ok", "", "", "", Phase::Running},
+        {"start", "RO;", "", "", Phase::Starting},  {"ok", "TR0;", "", "", Phase::Starting},
+        {"ok", "SA200;", "", "", Phase::Starting},  {"ok", "SB200;", "", "", Phase::Starting},
+        {"ok", "GO;", "", "", Phase::Starting},     {"ok", "TR1;", "", "", Phase::Starting},
+        {"ok", "TE4;", "", "", Phase::Starting},    {"ok", "", "", "", Phase::Running},
         {"reading", "", "", first, Phase::Running},
     };
     const Script monitoring{
@@ -720,12 +721,9 @@ void tst_CycleRun::script_data() {
     QTest::newRow("stop while a command waits: it keeps its wait, Stop's commands follow")
         << twoSteps << false
         << Script{
-               {"start", "RO;", "", "", Phase::Starting},
-               {"ok", "TR0;", "", "", Phase::Starting},
-               {"stop", "", "", "", Phase::Stopping},
-               {"ok", "TR0;", "", "", Phase::Stopping},
-               {"ok", "HA;", "", "", Phase::Stopping},
-               {"ok", "RF;", "", "", Phase::Stopping},
+               {"start", "RO;", "", "", Phase::Starting}, {"ok", "TR0;", "", "", Phase::Starting},
+               {"stop", "", "", "", Phase::Stopping},     {"ok", "TR0;", "", "", Phase::Stopping},
+               {"ok", "HA;", "", "", Phase::Stopping},    {"ok", "RF;", "", "", Phase::Stopping},
                {"ok", "", "", "", Phase::Idle},
            };
     QTest::newRow("start while stopping does nothing")
@@ -776,17 +774,16 @@ void tst_CycleRun::script_data() {
                             {"Ok", "", "", "", Phase::Idle},
                             {"start", "RO;", "File Exists", "", Phase::Starting},
                         };
-    QTest::newRow("a silent command at Start")
-        << monitor << false
-        << Script{
-               {"start", "RO;", "", "", Phase::Starting},
-               {"clock 5", "", "", "", Phase::Starting},
-               {"timeout", "", error, "", Phase::TimeoutBox},
-               {"stop", "TR0;", "", "", Phase::Stopping},
-               {"Ok", "", "", "", Phase::Stopping},
-               {"ok", "RF;", "", "", Phase::Stopping},
-               {"ok", "", "", "", Phase::Idle},
-           };
+    QTest::newRow("a silent command at Start") << monitor << false
+                                               << Script{
+                                                      {"start", "RO;", "", "", Phase::Starting},
+                                                      {"clock 5", "", "", "", Phase::Starting},
+                                                      {"timeout", "", error, "", Phase::TimeoutBox},
+                                                      {"stop", "TR0;", "", "", Phase::Stopping},
+                                                      {"Ok", "", "", "", Phase::Stopping},
+                                                      {"ok", "RF;", "", "", Phase::Stopping},
+                                                      {"ok", "", "", "", Phase::Idle},
+                                                  };
     QTest::newRow("retry between readings: held replies wait for the next reception")
         << monitor << false
         << monitoring + Script{
@@ -823,14 +820,12 @@ void tst_CycleRun::script_data() {
                      };
     QTest::newRow("retry while stopping goes on with Stop's next command")
         << twoSteps << false
-        << started + Script{
-                         {"stop", "TR0;", "", "", Phase::Stopping},
-                         {"clock 5", "", "", "", Phase::Stopping},
-                         {"timeout", "", error, "", Phase::TimeoutBox},
-                         {"Retry", "HA;", "", "", Phase::Stopping},
-                         {"ok", "RF;", "", "", Phase::Stopping},
-                         {"ok", "", "", "", Phase::Idle},
-                     };
+        << started +
+               Script{
+                   {"stop", "TR0;", "", "", Phase::Stopping},     {"clock 5", "", "", "", Phase::Stopping},
+                   {"timeout", "", error, "", Phase::TimeoutBox}, {"Retry", "HA;", "", "", Phase::Stopping},
+                   {"ok", "RF;", "", "", Phase::Stopping},        {"ok", "", "", "", Phase::Idle},
+               };
     QTest::newRow("cancel while stopping ends the run at once")
         << twoSteps << false
         << started + Script{
@@ -855,8 +850,8 @@ void tst_CycleRun::script_data() {
                             {"Retry", "", "", "", Phase::Running},
                             {"tick 30", "", "", "", Phase::Running},
                             // The line the loss cut off is never joined to the next one.
-                            {"rx >ON: +20.3 +20.0 +0.0 +0.0 1|", "", "", ">ON: 0.01111 +20.3 +20.0 +0.0 +0.0 1\r\n",
-                             Phase::Running},
+                            {"rx >ON: +20.3 +20.0 +0.0 +0.0 1|", "", "",
+                             ">ON: 0.01111 +20.3 +20.0 +0.0 +0.0 1\r\n", Phase::Running},
                         };
     QTest::newRow("a stop with the adapter out ends the run at once")
         << monitor << false
@@ -918,10 +913,10 @@ void tst_CycleRun::timeOutLogs_data() {
     const QString bypassed = QStringLiteral("= False Timeout, bypassed!");
     const QString occurred = QStringLiteral("= Timeout Error Occurred.");
     const QString oked = QStringLiteral("= Timeout OKed.");
-    QTest::newRow("false time-out at 4 s") << true << false << 4 << QString() << QStringList{bypassed}
-                                           << QStringList{bypassed};
-    QTest::newRow("first reading pending") << true << true << 5 << QStringLiteral("Ok")
-                                           << QStringList{occurred, oked} << QStringList{occurred};
+    QTest::newRow("false time-out at 4 s")
+        << true << false << 4 << QString() << QStringList{bypassed} << QStringList{bypassed};
+    QTest::newRow("first reading pending")
+        << true << true << 5 << QStringLiteral("Ok") << QStringList{occurred, oked} << QStringList{occurred};
     QTest::newRow("retry") << true << false << 5 << QStringLiteral("Retry") << QStringList{occurred, oked}
                            << QStringList{occurred};
     QTest::newRow("cancel") << true << false << 6 << QStringLiteral("Cancel") << QStringList{occurred, oked}
@@ -1023,7 +1018,8 @@ void tst_CycleRun::timeOutBoxes() {
         QCOMPARE(box.icon, Prompter::Icon::Critical);
         QCOMPARE(box.buttons, Prompter::Buttons::Ok);
     } else {
-        QCOMPARE(box.text, timeout + QStringLiteral(" Retry will try again. Cancel will stop the cycling. \r\n"));
+        QCOMPARE(box.text,
+                 timeout + QStringLiteral(" Retry will try again. Cancel will stop the cycling. \r\n"));
         QCOMPARE(box.icon, Prompter::Icon::Exclamation);
         QCOMPARE(box.buttons, Prompter::Buttons::RetryCancel);
     }
@@ -1107,7 +1103,8 @@ void tst_CycleRun::aLogThatFailsUnderAReplyBringsNoTimeOut() {
     // The communication log cannot be written when a reading comes: its box is asked, the reading is handled
     // and the watch goes on. While that box is up the chiller keeps talking, so no time-out box comes.
     RunFixture f;
-    Apply(f.Settings(), L({"monitor=1", "step1=0", "step2=0", "step3=0", "step4=0", "step5=0", "interval=1"}));
+    Apply(f.Settings(),
+          L({"monitor=1", "step1=0", "step2=0", "step3=0", "step4=0", "step5=0", "interval=1"}));
     f.Settings().SetChkFileLog(1);
     f.Answering(true);
     f.Start();

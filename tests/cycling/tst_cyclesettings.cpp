@@ -1,5 +1,5 @@
-#include "cycling/CycleSettings.h"
 #include "cycling/CycleRunState.h"
+#include "cycling/CycleSettings.h"
 
 #include <QSignalSpy>
 #include <QTest>

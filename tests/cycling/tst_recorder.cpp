@@ -4,9 +4,9 @@
 #include "TestPlatform.h"
 
 #include "cycling/CycleLogging.h"
+#include "cycling/CycleRunState.h"
 #include "cycling/Recorder.h"
 #include "link/ChillerProtocol.h"
-#include "cycling/CycleRunState.h"
 #include "platform/ProgramState.h"
 #include "platform/RegularFile.h"
 

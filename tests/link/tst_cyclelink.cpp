@@ -90,7 +90,8 @@ private slots:
         QTest::newRow("empty reception") << QByteArray("A") << QByteArray() << QByteArray("A");
         QTest::newRow("256 stay") << QByteArray(256, 'x') << QByteArray("OK\r\n")
                                   << QByteArray(256, 'x') + "OK\r\n";
-        QTest::newRow("257 are dropped") << QByteArray(257, 'x') << QByteArray("OK\r\n") << QByteArray("OK\r\n");
+        QTest::newRow("257 are dropped")
+            << QByteArray(257, 'x') << QByteArray("OK\r\n") << QByteArray("OK\r\n");
         QByteArray all;
         for (int b = 0; b < 256; ++b)
             all.append(char(b));
@@ -182,8 +183,10 @@ private slots:
         QTest::addColumn<QString>("told"); // the start of the message; empty: none (an open that failed is
                                            // the caller's to tell)
         QTest::newRow("cannot open") << QStringLiteral("open") << QString();
-        QTest::newRow("write refused") << QStringLiteral("write") << QStringLiteral("COM2 (/dev/fake2): the device");
-        QTest::newRow("fails while open") << QStringLiteral("fail") << QStringLiteral("COM2 (/dev/fake2): the device");
+        QTest::newRow("write refused")
+            << QStringLiteral("write") << QStringLiteral("COM2 (/dev/fake2): the device");
+        QTest::newRow("fails while open")
+            << QStringLiteral("fail") << QStringLiteral("COM2 (/dev/fake2): the device");
     }
     void aLostPortIsToldOnceAndReopenedQuietly() {
         QFETCH(QString, loss);

@@ -371,9 +371,8 @@ private slots:
         link.SendCommand(ChillerProtocol::PollCommand(), 2);
         QVERIFY(!link.PortOpen());
         QCOMPARE(lost.count(), 1);
-        QVERIFY2(
-            lost[0][0].toString().startsWith(QStringLiteral("Cannot open COM2 (%1):").arg(device)),
-            qPrintable(lost[0][0].toString()));
+        QVERIFY2(lost[0][0].toString().startsWith(QStringLiteral("Cannot open COM2 (%1):").arg(device)),
+                 qPrintable(lost[0][0].toString()));
     }
 
     void aWriteToADeadLineIsReportedOnce() {

@@ -50,7 +50,8 @@ public:
 
 class LoggingPrompter : public ScriptedPrompter {
 public:
-    void Ask(const QString& title, const QString& text, Icon icon, Buttons buttons, Answered answered) override {
+    void Ask(const QString& title, const QString& text, Icon icon, Buttons buttons,
+             Answered answered) override {
         if (log)
             log->append("box");
         ScriptedPrompter::Ask(title, text, icon, buttons, std::move(answered));

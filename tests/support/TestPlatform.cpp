@@ -26,7 +26,8 @@ void ScriptedPrompter::Ask(const QString& title, const QString& text, Icon icon,
     boxes.append({title, text, icon, buttons});
     open.append({int(boxes.size()) - 1, std::move(answered)});
     if (!holdOpen)
-        QMetaObject::invokeMethod(&context, [this] { AnswerQueued(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &context, [this] { AnswerQueued(); }, Qt::QueuedConnection);
 }
 
 void ScriptedPrompter::AnswerQueued() {

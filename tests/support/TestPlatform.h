@@ -35,7 +35,8 @@ public:
         Buttons buttons;
     };
     Answer Show(const QString& title, const QString& text, Icon icon, Buttons buttons) override;
-    void Ask(const QString& title, const QString& text, Icon icon, Buttons buttons, Answered answered) override;
+    void Ask(const QString& title, const QString& text, Icon icon, Buttons buttons,
+             Answered answered) override;
 
     // Test side: answers the oldest box asked and still open as the user would; false when none is open.
     bool Respond(Prompter::Answer answer);
