@@ -2,7 +2,8 @@
 // machine's own serial port, while faults drawn from a fixed seed hit the line: silences under 5 s of the
 // injected clock (false time-outs) and over 5 s (the "Timeout Error" box, answered Retry, sometimes with
 // readings arriving while it is up), garbage bursts, split lines, alarm lines, and hang-ups of the line
-// followed by a replug (the port's report answered OK, the time-out boxes Retry).
+// followed by a replug (the port's report answered OK, the time-out boxes Retry). The bench answers each box
+// the run asks at its next look at the line, after what its episode does while that box is up.
 //
 // The clock moves a fixed step at every reception, before the program handles it, and the run clock ticks
 // then. A tap on the port writes what each read gave the program and the run second it came at to files, so
@@ -34,6 +35,7 @@
 
 #include "cycling/CycleLogging.h"
 #include "cycling/CycleSettings.h"
+#include "cycling/RunEngine.h"
 #include "platform/ProgramState.h"
 #include "platform/QtSerialPort.h"
 #include "platform/SerialPort.h"
@@ -224,7 +226,9 @@ private:
     void Garbage();
     void Split();
     void Alarm();
-    void OnBox(int index);
+    void AnswerBoxes();
+    bool Recording() const;
+    bool RunOn() const;
     void BeforeReception();
     void Tap(const QByteArray& bytes);
     void KeepAwayFromStepChange();
@@ -260,7 +264,9 @@ private:
     QFile tapStream;
     QFile tapIndex;
     qint64 tapOffset = 0;
-    bool timeoutBoxUp = false;
+    // The phase a time-out box interrupted: the run records on under it, as far as the clock goes.
+    RunEngine::Phase boxedPhase = RunEngine::Phase::Idle;
+    bool answeringBox = false;
     qsizetype sentAtEnd = -1; // readings the simulator had sent when the run ended
 
     bool failed = false;
@@ -281,7 +287,10 @@ private:
 bool Soak::WaitUntil(const std::function<bool()>& done, int timeoutMs, const char* what) {
     QElapsedTimer clock;
     clock.start();
-    while (!done()) {
+    for (;;) {
+        AnswerBoxes();
+        if (done())
+            break;
         if (clock.elapsed() > timeoutMs) {
             failures << QStringLiteral("HANG: no %1 within %2 ms").arg(QLatin1String(what)).arg(timeoutMs);
             failed = true;
@@ -313,7 +322,7 @@ bool Soak::Control(const QByteArray& line) {
 }
 
 void Soak::SilenceFor(qint64 seconds) {
-    const qint64 since = logic->Link().SecondsSinceLastComm();
+    const qint64 since = CycleLink::WholeSeconds(logic->Run().LastCommTime, test.clock.now);
     if (seconds > since)
         test.clock.Advance(int(seconds - since));
 }
@@ -321,17 +330,42 @@ void Soak::SilenceFor(qint64 seconds) {
 bool Soak::WaitForTimeoutBox(const char* what) {
     ++timeoutBoxesDue;
     const int before = timeoutBoxes;
-    return WaitUntil([&] { return timeoutBoxes > before && !logic->Run().TimeoutPending; }, 12000, what);
+    return WaitUntil(
+        [&] {
+            return timeoutBoxes > before && logic->Engine().CurrentPhase() != RunEngine::Phase::TimeoutBox;
+        },
+        12000, what);
+}
+
+// The run clock runs and readings are recorded; under a time-out box the clock stands still, but the
+// injected one moves on with the receptions, as it did before the box.
+bool Soak::Recording() const {
+    if (!logic)
+        return false;
+    const RunEngine::Phase phase = logic->Engine().CurrentPhase();
+    return phase == RunEngine::Phase::Running ||
+           (phase == RunEngine::Phase::TimeoutBox && boxedPhase == RunEngine::Phase::Running);
+}
+
+// The run goes on: recording, or sending a step change's set-points. Not stopping, not over.
+bool Soak::RunOn() const {
+    if (!logic)
+        return false;
+    const auto on = [](RunEngine::Phase phase) {
+        return phase == RunEngine::Phase::Running || phase == RunEngine::Phase::ChangingStep;
+    };
+    const RunEngine::Phase phase = logic->Engine().CurrentPhase();
+    return on(phase) || (phase == RunEngine::Phase::TimeoutBox && on(boxedPhase));
 }
 
 void Soak::BeforeReception() {
     // The chiller's readings set the pace of the injected clock; the run clock sees the new time at once,
     // before the reception is handled, as its 100 ms ticks would.
-    if (!logic || !logic->Run().Running)
+    if (!Recording())
         return;
     test.clock.Advance(plan.clockStep);
     logic->TemperatureClockTick();
-    if (logic && !logic->Run().Running && sentAtEnd < 0)
+    if (!Recording() && sentAtEnd < 0)
         sentAtEnd = sim.SentCount();
 }
 
@@ -341,7 +375,7 @@ void Soak::Tap(const QByteArray& bytes) {
     tapStream.write(bytes);
     tapOffset += bytes.size();
     tapIndex.write(QByteArray::number(tapOffset) + ' ' + QByteArray::number(RunSecond()) + ' ' +
-                   (timeoutBoxUp ? '1' : '0') + '\n');
+                   (logic->Engine().CurrentPhase() == RunEngine::Phase::TimeoutBox ? '1' : '0') + '\n');
 }
 
 bool Soak::Setup() {
@@ -372,7 +406,8 @@ bool Soak::Setup() {
         QObject::connect(port.get(), &SerialPort::OnComm, port.get(), [this] { BeforeReception(); });
         return port;
     };
-    test.prompter.whileShown = [this](int index) { OnBox(index); };
+    // The run's boxes stay up until AnswerBoxes answers them.
+    test.prompter.holdOpen = true;
 
     logic = std::make_unique<CycleLogging>(state, test.platform, view);
     logic->Load();
@@ -406,37 +441,60 @@ bool Soak::Setup() {
     s.SetTxtFilename(dataPath);
 
     QObject::connect(&logic->Link(), &CycleLink::TimedOut, logic.get(), [this] { ++firings; });
+    RunEngine::Phase previous = RunEngine::Phase::Idle;
+    QObject::connect(&logic->Engine(), &RunEngine::PhaseChanged, logic.get(),
+                     [this, previous](RunEngine::Phase phase) mutable {
+                         if (phase == RunEngine::Phase::TimeoutBox)
+                             boxedPhase = previous;
+                         previous = phase;
+                     });
 
     runStart = test.clock.now;
+    // Start returns with its first command on the line; the run is on once all of them were answered.
     logic->cmdStart_Click();
-    if (!logic->Run().Running) {
+    const RunEngine& engine = logic->Engine();
+    WaitUntil([&] { return engine.CurrentPhase() == RunEngine::Phase::Running || engine.Idle(); }, 5000,
+              "run started");
+    if (engine.CurrentPhase() != RunEngine::Phase::Running) {
         failures << QStringLiteral("the run did not start");
         return false;
     }
     return WaitUntil([&] { return !logic->Run().FirstReadingPending; }, 5000, "first stored reading");
 }
 
-void Soak::OnBox(int index) {
-    // A copy: a box shown meanwhile (the port report under a time-out box) grows the list.
-    const ScriptedPrompter::Box box = test.prompter.boxes.at(index);
-    ++boxesByTitle[box.title];
-    if (box.title == QStringLiteral("Timeout Error")) {
-        ++timeoutBoxes;
-        if (box.buttons != Prompter::Buttons::RetryCancel) {
-            failures << QStringLiteral("a time-out box without Retry");
+void Soak::AnswerBoxes() {
+    // An episode's action runs while its box is up; its own waits leave that box alone.
+    if (answeringBox)
+        return;
+    answeringBox = true;
+    // The run asks one box at a time, and Respond answers the oldest one open: the first of those still
+    // open at the end of the list.
+    while (!test.prompter.OpenTitles().isEmpty()) {
+        const ScriptedPrompter::Box box =
+            test.prompter.boxes.at(test.prompter.boxes.size() - test.prompter.OpenTitles().size());
+        ++boxesByTitle[box.title];
+        Prompter::Answer answer = Prompter::Answer::Ok;
+        if (box.title == QStringLiteral("Timeout Error")) {
+            ++timeoutBoxes;
+            if (box.buttons != Prompter::Buttons::RetryCancel) {
+                failures << QStringLiteral("a time-out box without Retry");
+                failed = true;
+            } else {
+                answer = Prompter::Answer::Retry;
+            }
+            if (boxAction)
+                boxAction();
+        } else if (box.title == QStringLiteral("COM PORT ERROR")) {
+            ++portReports;
+        } else {
+            failures << QStringLiteral("unexpected box \"%1\": %2").arg(box.title, box.text.simplified());
             failed = true;
         }
-        timeoutBoxUp = true;
-        if (boxAction)
-            boxAction();
-        timeoutBoxUp = false;
-    } else if (box.title == QStringLiteral("COM PORT ERROR")) {
-        ++portReports;
-    } else {
-        failures << QStringLiteral("unexpected box \"%1\": %2").arg(box.title, box.text.simplified());
-        failed = true;
+        test.prompter.Respond(answer);
     }
+    answeringBox = false;
 }
+
 void Soak::Inject(Fault fault) {
     ++injected[FaultName(fault)];
     switch (fault) {
@@ -511,10 +569,14 @@ void Soak::HangUp() {
             if (!Control("hangup"))
                 return;
             cut = sim.SentBeforeLastControl();
-            WaitUntil([&] { return portReports > reports; }, 5000, "report of the port failed under the box");
+            // The report is a box of its own: it comes once this one is answered.
+            WaitUntil([&] { return logic->Link().Lost(); }, 5000, "port failed under the box");
         };
         WaitForTimeoutBox("time-out box before the hang-up");
         boxAction = nullptr;
+        if (!WaitUntil([&] { return portReports > reports; }, 5000,
+                       "report of the port failed under the box"))
+            return;
         // Heard again only once replugged.
         if (!Control("talk") || cut < 0)
             return;
@@ -593,7 +655,7 @@ void Soak::KeepAwayFromStepChange() {
         const CycleRunState& run = logic->Run();
         const qint64 left = qint64(StepDurationMinutes(logic->Settings(), run.CurrentStep) * 60.0) -
                             run.StepStartTime.secsTo(test.clock.now);
-        if (left >= 150 || failed || !run.Running)
+        if (left >= 150 || failed || !RunOn())
             return;
         WaitReadings(5);
     }
@@ -624,14 +686,14 @@ int Soak::Run() {
     const int gap =
         bounded ? std::max<int>(8, int((quietFrom / plan.clockStep - 20) / (faults.size() + 1))) : 0;
     for (const Fault fault : std::as_const(faults)) {
-        if (failed || !logic->Run().Running)
+        if (failed || !RunOn())
             break;
         if (bounded && !WaitReadings(random.bounded(gap / 2, gap * 3 / 2 + 1)))
             break;
         if (bounded && RunSecond() >= quietFrom)
             break;
         KeepAwayFromStepChange();
-        if (failed || !logic->Run().Running)
+        if (failed || !RunOn())
             break;
         Inject(fault);
         if (!bounded)
@@ -644,22 +706,24 @@ int Soak::Run() {
         if (plan.cycle)
             WaitUntil([&] { return RunSecond() >= plan.runSeconds; }, timeoutMs, "end of the cycle's hours");
         else
-            WaitUntil([&] { return !logic->Run().Running; }, timeoutMs,
-                      "end of the monitor run by its clock");
+            WaitUntil([&] { return !RunOn(); }, timeoutMs, "end of the monitor run by its clock");
     }
-    if (!bounded && !logic->Run().Running && !failed) {
+    if (!bounded && !RunOn() && !failed) {
         failures << QStringLiteral("the run ended during the soak (status %1)").arg(logic->Run().StatusText);
         failed = true;
     }
     const double cpu = CpuSeconds() - cpuStart;
     const long rssEnd = RssKiB();
 
-    if (logic->Run().Running) {
+    const RunEngine& engine = logic->Engine();
+    if (!engine.Idle() && engine.CurrentPhase() != RunEngine::Phase::Stopping) {
         sentAtEnd = sim.SentCount();
         logic->Stop();
     }
     if (sentAtEnd < 0)
         sentAtEnd = sim.SentCount();
+    // Stop's commands are answered one after another.
+    WaitUntil([&] { return engine.Idle(); }, 30000, "end of the run's Stop");
     RunFor(300); // the simulator's last log lines
     // The one reading at the end may have been on its way when the run ended.
     risks.append({sentAtEnd - 2, sim.SentCount() + 1, ReasonStop});

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     NullCycleView view;
     CycleLogging logic(state, test.platform, view);
     logic.Load();
-    logic.Link().tmrTimeOut.setInterval(200);
+    logic.Link().SetInterval(200);
     CycleSettings& s = logic.Settings();
     for (int i = 1; i < CycleSettings::StepCount; ++i)
         s.SetChkStep(i, 0);
@@ -86,8 +87,12 @@ int main(int argc, char** argv) {
     auto& port = static_cast<FakeSerialPort&>(logic.Link().Port());
     for (int i = 0; i < 20; ++i)
         port.AnswerNextWrite("OK\r\n");
+    RunEngine& engine = logic.Engine();
+    const auto running = [&engine] { return engine.CurrentPhase() == RunEngine::Phase::Running; };
+    // Start returns with its first command on the line; each answer sends the next.
     logic.cmdStart_Click();
-    if (!logic.Run().Running || !port.DeliverPending()) {
+    if (!QTest::qWaitFor([&] { return running() || engine.Idle(); }, 5000) || !running() ||
+        !port.DeliverPending()) {
         std::printf("the run did not start\n");
         return 1;
     }
@@ -103,7 +108,7 @@ int main(int argc, char** argv) {
         const int tenths = int(second % 100);
         const QByteArray reading =
             QStringLiteral(">ON: +20.%1 +19.%2 +0.0 +0.0 1\r\n").arg(tenths % 10).arg(tenths / 10).toLatin1();
-        if (!port.ReceiveAndWait(reading) || !logic.Run().Running) {
+        if (!port.ReceiveAndWait(reading) || !running()) {
             std::printf("the run ended at run second %lld\n", second);
             return 1;
         }
@@ -116,6 +121,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 20; ++i)
         port.AnswerNextWrite("OK\r\n");
     logic.Stop();
+    if (!QTest::qWaitFor([&engine] { return engine.Idle(); }, 5000)) {
+        std::printf("the run did not stop\n");
+        return 1;
+    }
 
     const qint64 lines = LineCount(dataPath);
     const qint64 expected = oracle.stores;

@@ -1,18 +1,22 @@
-// What a command's wait costs while the chiller is silent: the process's CPU time during one SendAndWait that
-// runs into its 5000 ms time-out, on the fake port and on a pseudo-terminal nobody answers, against a loop
-// that spins on processEvents for the same wait. The goal is under 1 % of one core.
+// What a command's wait costs while the chiller is silent: the process's CPU time from Start, whose first
+// command "RO;" is never answered, until its 5000 ms time-out has run out and the time-out box is asked, on
+// the fake port and on a pseudo-terminal nobody answers, against a loop that spins on processEvents for the
+// same wait. The goal is under 1 % of one core.
 //
 //   bench_wait [milliseconds]        (default 5000)
 #include "MachinePort.h"
+#include "NullCycleView.h"
 #include "ProcessUsage.h"
 #include "TestPlatform.h"
 
-#include "link/CycleLink.h"
-#include "cycling/CycleRunState.h"
+#include "cycling/CycleLogging.h"
+#include "cycling/RunEngine.h"
 #include "platform/ProgramState.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -39,16 +43,36 @@ void Print(const char* what, const Cost& cost) {
                 cost.Share());
 }
 
-// SendAndWait on a port that never answers: the wait ends when the time-out runs out.
-Cost LinkWait(TestPlatform& test, int milliseconds) {
+// Start on a port that never answers: "RO;" goes out, and the engine sleeps until the time-out box is asked.
+Cost EngineWait(TestPlatform& test, int milliseconds) {
     ProgramState state;
-    CycleRunState run;
-    CycleLink link(state, run, test.platform);
-    link.tmrTimeOut.setInterval(milliseconds);
-    return Measure([&link] {
-        if (link.SendAndWait("RO;", 1) != CycleLink::SendResult::Ended)
-            std::printf("the wait did not end with its time-out\n");
+    NullCycleView view;
+    CycleLogging logic(state, test.platform, view);
+    logic.Load();
+    logic.Link().SetInterval(milliseconds);
+    logic.Settings().SetChkMonitorMode(1);
+    logic.Settings().SetTxtFilename(QDir(test.folder.path()).filePath(QStringLiteral("wait.DAT")));
+    test.prompter.holdOpen = true;
+    QEventLoop loop;
+    QObject::connect(&logic.Engine(), &RunEngine::PhaseChanged, &loop, [&loop](RunEngine::Phase phase) {
+        if (phase == RunEngine::Phase::TimeoutBox || phase == RunEngine::Phase::Idle)
+            loop.quit();
     });
+    const Cost cost = Measure([&] {
+        logic.cmdStart_Click();
+        // The manual clock is past the time-out already, so the first one to run out is real.
+        test.clock.Advance(milliseconds / 1000 + 1);
+        if (!logic.Engine().Idle())
+            loop.exec();
+    });
+    if (logic.Engine().CurrentPhase() != RunEngine::Phase::TimeoutBox ||
+        test.prompter.OpenTitles() != QStringList{QStringLiteral("Timeout Error")} ||
+        logic.Engine().Queued().value(0) != "RO;")
+        std::printf("the wait did not end with the time-out box of RO;\n");
+    // OK ends the run, and the notice after it.
+    while (test.prompter.Respond(Prompter::Answer::Ok))
+        QCoreApplication::processEvents();
+    return cost;
 }
 
 } // namespace
@@ -58,14 +82,14 @@ int main(int argc, char** argv) {
     const int milliseconds = argc > 1 ? std::atoi(argv[1]) : 5000;
 
     TestPlatform fake;
-    const Cost onFake = LinkWait(fake, milliseconds);
-    Print("SendAndWait, fake port", onFake);
+    const Cost onFake = EngineWait(fake, milliseconds);
+    Print("Start to time-out box, fake port", onFake);
 
     const PseudoTerminal line;
     TestPlatform pty;
     if (line.IsOpen() && MapComPort(pty.folder.path(), 1, line.Device())) {
         UseMachinePorts(pty.platform);
-        Print("SendAndWait, silent pty", LinkWait(pty, milliseconds));
+        Print("Start to time-out box, silent pty", EngineWait(pty, milliseconds));
     } else {
         std::printf("no pseudo-terminal: the pty wait is not measured\n");
     }
@@ -81,6 +105,6 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents();
     });
     Print("spinning processEvents loop", spinning);
-    std::printf("ratio SendAndWait / spinning: %.5f\n", spinning.cpu > 0 ? onFake.cpu / spinning.cpu : 0.0);
+    std::printf("ratio engine wait / spinning: %.5f\n", spinning.cpu > 0 ? onFake.cpu / spinning.cpu : 0.0);
     return 0;
 }

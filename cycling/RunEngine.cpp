@@ -295,7 +295,9 @@ void RunEngine::UpdateStatusBars() {
 }
 
 void RunEngine::Stop() {
-    if (phase == Phase::Idle || phase == Phase::Stopping)
+    // A time-out box over Stop's own commands leaves the run stopping: they are not sent again.
+    if (phase == Phase::Idle || phase == Phase::Stopping ||
+        (phase == Phase::TimeoutBox && interrupted == Phase::Stopping))
         return;
     // A time-out box that is up has had its head; its answer, when it comes, finds the run over.
     const bool headHandled = phase == Phase::TimeoutBox;

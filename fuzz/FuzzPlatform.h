@@ -7,8 +7,9 @@
 
 #include <memory>
 
-// The seams of one fuzz input: the manual clock, scripted message boxes and the fake port, which the target
-// drives directly through `port` once the logic under test has made it.
+// The seams of one fuzz input: the manual clock, scripted message boxes that stay up until the target answers
+// them, and the fake port, which the target drives directly through `port` once the logic under test has
+// made it.
 struct FuzzPlatform {
     FuzzPlatform() {
         platform.NewSerialPort = [this] {
@@ -18,6 +19,8 @@ struct FuzzPlatform {
         };
         platform.clock = &clock;
         platform.prompter = &prompter;
+        // The event loop never runs, so an answer queued for it would never come: the script answers.
+        prompter.holdOpen = true;
     }
     FuzzPlatform(const FuzzPlatform&) = delete;
     FuzzPlatform& operator=(const FuzzPlatform&) = delete;

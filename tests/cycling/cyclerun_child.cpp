@@ -72,13 +72,28 @@ int main(int argc, char* argv[]) {
     s.SetFormat(ChillerProtocol::TE1);
     s.SetTxtFilename(args.at(2));
 
-    logic.cmdStart_Click();
-    if (!logic.Run().Running) {
+    const auto refused = [&prompter] {
         for (const ScriptedPrompter::Box& box : prompter.boxes)
             std::fprintf(stderr, "%s: %s\n", qPrintable(box.title), qPrintable(box.text));
+    };
+    logic.cmdStart_Click();
+    if (logic.Engine().Idle()) {
+        refused();
         return 1;
     }
-    std::fprintf(stdout, "RUNNING\n");
-    std::fflush(stdout);
+    // Start returns with its first command on the line; the run is on once all of them were answered.
+    bool running = false;
+    QObject::connect(&logic.Engine(), &RunEngine::PhaseChanged, &app, [&](RunEngine::Phase phase) {
+        if (running)
+            return;
+        if (phase == RunEngine::Phase::Running) {
+            running = true;
+            std::fprintf(stdout, "RUNNING\n");
+            std::fflush(stdout);
+        } else if (phase == RunEngine::Phase::Idle) {
+            refused();
+            app.exit(1);
+        }
+    });
     return app.exec();
 }

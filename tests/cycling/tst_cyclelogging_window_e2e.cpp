@@ -45,7 +45,7 @@ void tst_CycleLoggingWindowE2e::monitorRun() {
     QTRY_COMPARE(window->txtFilename->text(), dataPath);
 
     QTest::mouseClick(window->cmdStart, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(window->Logic().Run().Running, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->Logic().Engine().CurrentPhase(), RunEngine::Phase::Running, 5000);
     QCOMPARE(window->Logic().Run().StatusText, QStringLiteral("Monitoring"));
     // Readings come ten times a second; a store needs a second of the manual clock between them.
     const auto stored = [&] { return window->Output().Text().count(" [STORED]\r\n"); };
@@ -57,6 +57,7 @@ void tst_CycleLoggingWindowE2e::monitorRun() {
     test.clock.Advance(36);
     QVERIFY(sim.WaitForReceived("RF;", 5000));
     QTRY_VERIFY_WITH_TIMEOUT(!window->Logic().Link().PortOpen(), 5000);
+    QCOMPARE(window->Logic().Engine().CurrentPhase(), RunEngine::Phase::Idle);
     QVERIFY(window->cmdStart->isEnabled());
 
     // No set-points, no GO and no HA: the chiller is only watched, then handed back.

@@ -45,15 +45,16 @@ void tst_CycleRunE2e::twoStepCycle() {
     s.SetTxtFilename(dataPath);
 
     logic.cmdStart_Click();
-    QVERIFY(logic.Run().Running);
+    QTRY_COMPARE_WITH_TIMEOUT(logic.Engine().CurrentPhase(), RunEngine::Phase::Running, 5000);
     // Readings come; then the manual clock runs out step 1, and later step 2, which ends the run.
     QVERIFY(QTest::qWaitFor([&] { return view.output.size() >= 4; }, 5000));
     test.clock.Advance(10);
     QVERIFY(sim.WaitForReceived("SA-55;", 5000));
-    QVERIFY(QTest::qWaitFor([&] { return logic.Run().Running; }, 5000));
+    QTRY_COMPARE_WITH_TIMEOUT(logic.Engine().CurrentPhase(), RunEngine::Phase::Running, 5000);
     test.clock.Advance(10);
     QVERIFY(sim.WaitForReceived("RF;", 5000));
     QVERIFY(QTest::qWaitFor([&] { return !logic.Link().PortOpen(); }, 5000));
+    QCOMPARE(logic.Engine().CurrentPhase(), RunEngine::Phase::Idle);
 
     QCOMPARE(sim.Received(), (QList<QByteArray>{"RO;", "TR0;", "SA200;", "GO;", "TR1;", "TE1;", "SA-55;",
                                                 "TR0;", "HA;", "RF;"}));

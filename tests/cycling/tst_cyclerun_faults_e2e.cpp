@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -65,11 +66,8 @@ struct FaultRun {
             args << QStringLiteral("--link") << linkPath;
         if (!sim.Start(args) || !UseSimulator(test.platform, sim))
             return false;
-        // A time-out box puts the interval back, so the next run's commands are not timed by it.
-        test.prompter.whileShown = [this](int index) {
-            if (test.prompter.boxes.at(index).title == TimeoutTitle)
-                logic->Link().tmrTimeOut.setInterval(5000);
-        };
+        // The run's boxes stay up until the test answers them, so that it can act while one is up.
+        test.prompter.holdOpen = true;
 
         logic = std::make_unique<CycleLogging>(state, test.platform, view);
         logic->Load();
@@ -95,6 +93,24 @@ struct FaultRun {
         return lines;
     }
 
+    RunEngine::Phase Phase() const { return logic->Engine().CurrentPhase(); }
+
+    // Waits until the box titled `title` is the one up, lets `underBox` happen while it is, then answers it.
+    bool Answer(const QString& title, Prompter::Answer answer, const std::function<void()>& underBox = {}) {
+        if (!QTest::qWaitFor([&] { return !test.prompter.OpenTitles().isEmpty(); }, WaitMs) ||
+            test.prompter.OpenTitles().constFirst() != title)
+            return false;
+        if (underBox)
+            underBox();
+        return test.prompter.Respond(answer);
+    }
+
+    // The time-out box answered; while it is up the interval goes back to its 5000 ms, so that what follows
+    // (the next run's commands, the wait after Retry) is not timed by the short one.
+    bool AnswerTimeout(Prompter::Answer answer) {
+        return Answer(TimeoutTitle, answer, [this] { logic->Link().SetInterval(5000); });
+    }
+
     bool WaitStored(qsizetype count) {
         return QTest::qWaitFor([&] { return Stored().size() >= count; }, WaitMs);
     }
@@ -113,7 +129,7 @@ struct FaultRun {
     bool MakeTimeOutReal() {
         QSignalSpy timedOut(&logic->Link(), &CycleLink::TimedOut);
         const qsizetype boxes = test.prompter.boxes.size();
-        logic->Link().tmrTimeOut.setInterval(ShortTimeOutMs);
+        logic->Link().SetInterval(ShortTimeOutMs);
         if (!timedOut.wait(WaitMs) || test.prompter.boxes.size() != boxes)
             return false;
         test.clock.Advance(5);
@@ -138,15 +154,16 @@ void tst_CycleRunFaultsE2e::silenceCanceledKeepsTheStoredRecords() {
     if (!f.Start())
         QSKIP(qPrintable(f.sim.Error()));
     f.logic->cmdStart_Click();
-    QVERIFY(f.logic->Run().Running);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Phase(), RunEngine::Phase::Running, WaitMs);
     QVERIFY(f.WaitStored(1));
     for (int i = 0; i < 3; ++i)
         QVERIFY(f.StoreNext());
 
     QVERIFY(f.sim.CommandAndWait("silent"));
     const qsizetype heard = f.sim.Received().size();
-    f.test.prompter.answers << Prompter::Answer::Cancel;
     QVERIFY(f.MakeTimeOutReal());
+    QVERIFY(f.AnswerTimeout(Prompter::Answer::Cancel));
+    QVERIFY(f.Answer(QStringLiteral("Communications Canceled"), Prompter::Answer::Ok));
     QTRY_COMPARE_WITH_TIMEOUT(f.test.prompter.boxes.size(), 2, WaitMs);
 
     const ScriptedPrompter::Box& timeout = f.test.prompter.boxes[0];
@@ -160,8 +177,7 @@ void tst_CycleRunFaultsE2e::silenceCanceledKeepsTheStoredRecords() {
     QCOMPARE(notice.icon, Prompter::Icon::Exclamation);
     QCOMPARE(notice.buttons, Prompter::Buttons::Ok);
 
-    QVERIFY(f.logic->Run().CommsCanceled);
-    QVERIFY(!f.logic->Run().Running);
+    QCOMPARE(f.Phase(), RunEngine::Phase::Idle);
     QCOMPARE(f.logic->Run().StatusText, QStringLiteral("Canceled"));
     QCOMPARE(f.view.panels.StatusBar2[1], QStringLiteral("Canceled"));
     QCOMPARE(f.view.outputUnloads, 1);
@@ -181,11 +197,12 @@ void tst_CycleRunFaultsE2e::silenceCanceledKeepsTheStoredRecords() {
     // Start's, so neither "TR0;", "HA;" nor "RF;" was sent after the cancel.
     QVERIFY(f.sim.CommandAndWait("talk"));
     f.logic->cmdStart_Click();
-    QVERIFY(f.logic->Run().Running);
-    QVERIFY(!f.logic->Run().CommsCanceled);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Phase(), RunEngine::Phase::Running, WaitMs);
+    QCOMPARE(f.logic->Run().StatusText, QStringLiteral("Running"));
     QCOMPARE(f.sim.Received().mid(heard),
              (QList<QByteArray>{"RO;", "TR0;", "SA200;", "GO;", "TR1;", "TE1;"}));
     f.logic->Stop();
+    QTRY_COMPARE_WITH_TIMEOUT(f.Phase(), RunEngine::Phase::Idle, WaitMs);
     QCOMPARE(f.sim.Received().mid(heard + 6), (QList<QByteArray>{"TR0;", "HA;", "RF;"}));
 }
 
@@ -199,12 +216,13 @@ void tst_CycleRunFaultsE2e::timeoutLogGathersTheRunsOfADataFile() {
 
     // The first run is cancelled at its time-out.
     f.logic->cmdStart_Click();
-    QVERIFY(f.logic->Run().Running);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Phase(), RunEngine::Phase::Running, WaitMs);
     QVERIFY(f.WaitStored(1));
     QVERIFY(f.sim.CommandAndWait("silent"));
     const QByteArray quiet1 = f.Time();
-    f.test.prompter.answers << Prompter::Answer::Cancel;
     QVERIFY(f.MakeTimeOutReal());
+    QVERIFY(f.AnswerTimeout(Prompter::Answer::Cancel));
+    QVERIFY(f.Answer(QStringLiteral("Communications Canceled"), Prompter::Answer::Ok));
     QTRY_COMPARE_WITH_TIMEOUT(f.test.prompter.boxes.size(), 2, WaitMs);
     const QByteArray timeout1 = f.Time();
     const QByteArray firstRun = ReadAll(timeoutLog);
@@ -217,19 +235,20 @@ void tst_CycleRunFaultsE2e::timeoutLogGathersTheRunsOfADataFile() {
     f.test.clock.Advance(3600);
     const QByteArray start2 = f.Time();
     f.logic->cmdStart_Click(); // "File Exists": Yes
-    QVERIFY(f.logic->Run().Running);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Phase(), RunEngine::Phase::Running, WaitMs);
     QVERIFY(f.WaitStored(f.Stored().size() + 1));
     QVERIFY(f.sim.CommandAndWait("silent"));
     const QByteArray quiet2 = f.Time();
-    f.test.prompter.answers << Prompter::Answer::Retry;
     QVERIFY(f.MakeTimeOutReal());
+    QVERIFY(f.AnswerTimeout(Prompter::Answer::Retry));
     QTRY_COMPARE_WITH_TIMEOUT(f.test.prompter.boxes.size(), 4, WaitMs);
     const QByteArray timeout2 = f.Time();
     QCOMPARE(f.test.prompter.boxes[3].title, TimeoutTitle);
-    QVERIFY(f.logic->Run().Running);
+    QCOMPARE(f.Phase(), RunEngine::Phase::Running);
     QVERIFY(f.sim.CommandAndWait("talk"));
     QVERIFY(f.StoreNext());
     f.logic->Stop();
+    QTRY_COMPARE_WITH_TIMEOUT(f.Phase(), RunEngine::Phase::Idle, WaitMs);
     QCOMPARE(f.logic->Run().StatusText, QStringLiteral("Stopped"));
 
     // One time-out log for both runs: the second run's lines follow the first's, and the closing of the
@@ -255,7 +274,7 @@ void tst_CycleRunFaultsE2e::pulledAdapterIsToldOnceAndRetriedUntilBack() {
     if (!f.Start(true))
         QSKIP(qPrintable(f.sim.Error()));
     f.logic->cmdStart_Click();
-    QVERIFY(f.logic->Run().Running);
+    QTRY_COMPARE_WITH_TIMEOUT(f.Phase(), RunEngine::Phase::Running, WaitMs);
     QVERIFY(f.WaitStored(1));
     QVERIFY(f.StoreNext());
 
@@ -271,25 +290,24 @@ void tst_CycleRunFaultsE2e::pulledAdapterIsToldOnceAndRetriedUntilBack() {
         QStringLiteral("COM1 (%1): the device was disconnected or stopped responding")
             .arg(f.test.folder.filePath(QStringLiteral("chiller")))));
     QVERIFY(!f.logic->Link().PortOpen());
-    QVERIFY(f.logic->Run().Running);
+    QCOMPARE(f.Phase(), RunEngine::Phase::Running);
+    QVERIFY(f.Answer(QStringLiteral("COM PORT ERROR"), Prompter::Answer::Ok));
     // Nothing reaches the line while it is down: readings logged from here on were sent after the replug.
     const qsizetype sentBefore = f.sim.SentReadings().size();
 
     // The first time-out box finds it still out; it is plugged back in while the second box is up.
-    f.test.prompter.answers << Prompter::Answer::Retry << Prompter::Answer::Retry;
-    bool replugged = false;
-    f.test.prompter.whileShown = [&](int index) {
-        if (index != 2)
-            return;
-        f.sim.Command("replug");
-        replugged = f.sim.WaitForDevice(WaitMs);
-        f.logic->Link().tmrTimeOut.setInterval(5000);
-    };
     QVERIFY(f.MakeTimeOutReal());
+    QVERIFY(f.Answer(TimeoutTitle, Prompter::Answer::Retry));
     QTRY_COMPARE_WITH_TIMEOUT(f.test.prompter.boxes.size(), 2, WaitMs);
     QVERIFY(!f.logic->Link().PortOpen());
-    QVERIFY(f.logic->Run().Running);
+    QCOMPARE(f.Phase(), RunEngine::Phase::Running);
     f.test.clock.Advance(5);
+    bool replugged = false;
+    QVERIFY(f.Answer(TimeoutTitle, Prompter::Answer::Retry, [&] {
+        f.sim.Command("replug");
+        replugged = f.sim.WaitForDevice(WaitMs);
+        f.logic->Link().SetInterval(5000);
+    }));
     QTRY_COMPARE_WITH_TIMEOUT(f.test.prompter.boxes.size(), 3, WaitMs);
     QVERIFY(replugged);
     QVERIFY(f.logic->Link().PortOpen());
@@ -303,6 +321,7 @@ void tst_CycleRunFaultsE2e::pulledAdapterIsToldOnceAndRetriedUntilBack() {
     QVERIFY(f.StoreNext());
     QVERIFY(f.StoreNext());
     f.logic->Stop();
+    QTRY_COMPARE_WITH_TIMEOUT(f.Phase(), RunEngine::Phase::Idle, WaitMs);
     QCOMPARE(f.logic->Run().StatusText, QStringLiteral("Stopped"));
     // Nothing was sent again for the loss or the retries.
     QCOMPARE(f.sim.Received(),

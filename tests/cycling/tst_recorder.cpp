@@ -1,11 +1,14 @@
 // The recorder without a window or a port: the TE4a record, which lines are stored and when, alarms attached
-// to the next record, TE3's two-line readings, the data file byte for byte, a disk that refuses the write,
-// and the storing schedule of a 48-hour run against an independent model of it.
+// to the next record, TE3's two-line readings, the data file byte for byte, a disk that refuses the write
+// (also in a run on the fake port, where it ends the run), and the storing schedule of a 48-hour run against
+// an independent model of it.
+#include "FakeSerialPort.h"
 #include "TestPlatform.h"
 
 #include "cycling/CycleLogging.h"
 #include "cycling/CycleRunState.h"
 #include "cycling/Recorder.h"
+#include "cycling/RunEngine.h"
 #include "link/ChillerProtocol.h"
 #include "platform/ProgramState.h"
 #include "platform/RegularFile.h"
@@ -522,6 +525,12 @@ private slots:
         const qsizetype echoed = f.view.output.size();
 
         QSignalSpy failed(f.recorder.get(), &Recorder::WriteFailed);
+        int nestedFailures = -1;
+        // Whoever handles the failure may let a reception in before it returns.
+        connect(f.recorder.get(), &Recorder::WriteFailed, this, [&] {
+            f.Receive(Reading(99));
+            nestedFailures = int(failed.size());
+        });
         {
             FileSizeLimit limit(rlim_t(before.size() + spareBytes));
             f.At(storedBefore);
@@ -529,7 +538,9 @@ private slots:
         }
         // The run tells the user; the file ends at its last whole record, even when part of the next fitted.
         QCOMPARE(failed.size(), 1);
-        QCOMPARE(failed[0][0].toString(), f.dataPath);
+        QCOMPARE(nestedFailures, 1);
+        // The recorder names the file; the run asks the box (writeFailureEndsTheRun).
+        QCOMPARE(failed.first().first().toString(), f.dataPath);
         QVERIFY(f.test.prompter.boxes.isEmpty());
         QCOMPARE(f.view.output.size(), echoed);
         QVERIFY(f.state.RxBuffer.startsWith(Reading(storedBefore)));
@@ -541,6 +552,63 @@ private slots:
         QCOMPARE(failed.size(), 1);
         QCOMPARE(f.view.output.size(), echoed);
         QCOMPARE(f.DataFile(), before);
+    }
+
+    void writeFailureEndsTheRun_data() { writeFailure_data(); }
+    void writeFailureEndsTheRun() {
+        QFETCH(int, storedBefore);
+        QFETCH(int, spareBytes);
+        TestPlatform test;
+        ProgramState state;
+        FakeView view;
+        CycleSettings settings;
+        settings.SetChkMonitorMode(1);
+        settings.SetFormat(Format::TE4);
+        settings.SetTxtIntervalInput(QStringLiteral("1"));
+        RunEngine engine(state, test.platform, settings, view);
+        engine.Load();
+        auto& port = static_cast<FakeSerialPort&>(engine.Link().Port());
+        const QString dataPath = test.folder.filePath(QStringLiteral("run.DAT"));
+        for (int i = 0; i < 4; ++i)
+            port.AnswerNextWrite("\r\n");
+        engine.Start(dataPath);
+        QTRY_COMPARE(engine.CurrentPhase(), RunEngine::Phase::Running);
+        for (int s = 0; s < storedBefore; ++s) {
+            test.clock.Advance(s == 0 ? 0 : 1);
+            engine.Tick();
+            QVERIFY(port.ReceiveAndWait(Reading(s)));
+        }
+        QFile data(dataPath);
+        QVERIFY(data.open(QIODevice::ReadOnly));
+        const QByteArray before = data.readAll();
+        QCOMPARE(before.count("\r\n"), storedBefore);
+        const qsizetype echoed = view.output.size();
+
+        {
+            FileSizeLimit limit(rlim_t(before.size() + spareBytes));
+            test.clock.Advance(1);
+            engine.Tick();
+            // Stop's commands are answered one by one while readings keep coming: none is handled.
+            for (int i = 0; i < 2; ++i)
+                port.AnswerNextWrite("\r\n" + Reading(99));
+            QVERIFY(port.ReceiveAndWait(Reading(storedBefore) + Reading(storedBefore + 1)));
+            QTRY_VERIFY(engine.Idle());
+        }
+        QCOMPARE(port.written, (QByteArrayList{"RO;", "TR0;", "TR1;", "TE4;", "TR0;", "RF;"}));
+        QTRY_VERIFY(test.prompter.OpenTitles().isEmpty());
+        QCOMPARE(test.prompter.boxes.size(), 1);
+        const auto& box = test.prompter.boxes.first();
+        QCOMPARE(box.title, QStringLiteral("FILE ERROR"));
+        QCOMPARE(box.text, QStringLiteral("Cannot write to file: [") + dataPath + QLatin1Char(']'));
+        QCOMPARE(box.icon, Prompter::Icon::Critical);
+        QCOMPARE(box.buttons, Prompter::Buttons::Ok);
+        // Only Stop's note follows the failed record's place in the Output window.
+        QCOMPARE(view.output.mid(echoed), QByteArrayList{"Cycling Done.\r\n"});
+        QCOMPARE(engine.Run().StatusText, QStringLiteral("Stopped"));
+        QVERIFY(!engine.DataRecorder().IsDataFileOpen());
+        QVERIFY(!engine.Link().PortOpen());
+        data.seek(0);
+        QCOMPARE(data.readAll(), before);
     }
 
     void exactSchedule_data() {
