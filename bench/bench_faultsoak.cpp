@@ -829,9 +829,13 @@ int Soak::Report(double cpu, double wallSeconds, long rssStart, long rssEnd) {
         }
     QList<qint64> handledAt(sent.size(), -1);
     qsizetype streamCursor = 0;
+    // The simulator's readings repeat after 1000 (its distinct digits are three): a reading that never
+    // reached the port must not be taken for its twin 1000 readings on, some 45 kB further. One that arrived
+    // lies within a garbage burst and a few readings of the cursor.
+    constexpr qsizetype MatchWindow = 16 * 1024;
     for (qsizetype i = 0; i < sent.size(); ++i) {
         const qsizetype at = stream.indexOf(sent[i], streamCursor);
-        if (at < 0)
+        if (at < 0 || at - streamCursor > MatchWindow)
             continue;
         streamCursor = at + sent[i].size();
         auto read = std::upper_bound(reads.cbegin(), reads.cend(), qint64(streamCursor - 1),
