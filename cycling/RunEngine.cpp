@@ -218,6 +218,8 @@ void RunEngine::BeginRunning() {
     tmrTemperatureClock.setInterval(100);
     tmrTemperatureClock.start();
     run.RunStartTime = run.StepStartTime = link.Now();
+    runStart = stepStart = run.RunStartTime.toSecsSinceEpoch();
+    stepSeconds = 0;
     run.StatusText = settings.MonitorMode() ? QStringLiteral("Monitoring") : QStringLiteral("Running");
     run.LastDataText.clear();
     UpdateStatusBars();
@@ -258,13 +260,15 @@ void RunEngine::Received() {
 void RunEngine::Tick() {
     if (phase != Phase::Running && phase != Phase::ChangingStep)
         return; // also while the time-out box is up: nothing moves
+    // Whole seconds on UTC, so a change of the clocks neither skips nor stretches a step; one reading of the
+    // clock a tick.
     const QDateTime now = link.Now();
-    const qint64 stepSeconds = CycleLink::WholeSeconds(run.StepStartTime, now);
+    const qint64 seconds = now.toSecsSinceEpoch();
+    stepSeconds = seconds - stepStart;
     run.StepMinutes = float(stepSeconds) / 60.0f;
-    run.RunSeconds = CycleLink::WholeSeconds(run.RunStartTime, now);
+    run.RunSeconds = seconds - runStart;
     run.RunMinutes = float(run.RunSeconds) / 60.0f;
-    // While the set-points of a step change are on their way, the new step has just begun: a tick only
-    // counts.
+    // While the set-points of a step change are on their way, the new step has just begun: a tick only counts.
     if (phase == Phase::Running && run.StepMinutes >= float(StepDurationMinutes(settings, run.CurrentStep))) {
         const int next = CycleRun::NextStep(settings, run.CurrentStep);
         if (next == 0) {
@@ -274,23 +278,23 @@ void RunEngine::Tick() {
         run.CurrentStep = qint16(next);
         run.StepMinutes = 0;
         run.StepStartTime = now;
+        stepStart = seconds;
+        stepSeconds = 0;
         if (!settings.MonitorMode()) {
             SetPhase(Phase::ChangingStep);
-            Enqueue(CycleRun::StepSetPointCommands(settings, next,
-                                                   NumberText::DecimalSeparator(platform.Locale)));
+            Enqueue(
+                CycleRun::StepSetPointCommands(settings, next, NumberText::DecimalSeparator(platform.Locale)));
             if (queue.empty())
                 QueueDrained(); // no channel enabled: nothing to send
         }
     }
-    const Shown current{run.CurrentStep, CycleLink::WholeSeconds(run.StepStartTime, now), run.RunSeconds,
-                        run.StatusText, run.LastDataText};
-    if (!(current == shown))
+    // The bars show whole seconds: most ticks find nothing new to draw.
+    if (!(Shown{run.CurrentStep, stepSeconds, run.RunSeconds, run.StatusText, run.LastDataText} == shown))
         UpdateStatusBars();
 }
 
 void RunEngine::UpdateStatusBars() {
-    shown = Shown{run.CurrentStep, CycleLink::WholeSeconds(run.StepStartTime, link.Now()), run.RunSeconds,
-                  run.StatusText, run.LastDataText};
+    shown = Shown{run.CurrentStep, stepSeconds, run.RunSeconds, run.StatusText, run.LastDataText};
     view.ShowStatusBars(StatusBarTexts(settings, run, NumberText::DecimalSeparator(platform.Locale)));
 }
 

@@ -126,6 +126,10 @@ private:
     bool noSteps = false;
     // A cancelled time-out: Stop sends nothing.
     bool canceled = false;
+    // The run's and the step's start, and the step's length so far, in whole seconds on UTC.
+    qint64 runStart = 0;
+    qint64 stepStart = 0;
+    qint64 stepSeconds = 0;
     // What the status bars were drawn from, so that a tick that changes nothing draws nothing.
     struct Shown {
         qint16 step = -1;
