@@ -268,7 +268,8 @@ void RunEngine::Tick() {
     run.StepMinutes = float(stepSeconds) / 60.0f;
     run.RunSeconds = seconds - runStart;
     run.RunMinutes = float(run.RunSeconds) / 60.0f;
-    // While the set-points of a step change are on their way, the new step has just begun: a tick only counts.
+    // While the set-points of a step change are on their way, the new step has just begun: a tick only
+    // counts.
     if (phase == Phase::Running && run.StepMinutes >= float(StepDurationMinutes(settings, run.CurrentStep))) {
         const int next = CycleRun::NextStep(settings, run.CurrentStep);
         if (next == 0) {
@@ -282,8 +283,8 @@ void RunEngine::Tick() {
         stepSeconds = 0;
         if (!settings.MonitorMode()) {
             SetPhase(Phase::ChangingStep);
-            Enqueue(
-                CycleRun::StepSetPointCommands(settings, next, NumberText::DecimalSeparator(platform.Locale)));
+            Enqueue(CycleRun::StepSetPointCommands(settings, next,
+                                                   NumberText::DecimalSeparator(platform.Locale)));
             if (queue.empty())
                 QueueDrained(); // no channel enabled: nothing to send
         }
