@@ -41,8 +41,10 @@ QTextCursor InsertAtEnd(QPlainTextEdit* box, const QByteArray& logSoFar, const Q
     QByteArray shown = added;
     if (logSoFar.endsWith('\r') && shown.startsWith('\n'))
         shown.remove(0, 1);
+    // Put at the end directly: moved there from the start, a cursor lays out the first line on its way, which
+    // is out of view once the box scrolls.
     QTextCursor end(box->document());
-    end.movePosition(QTextCursor::End);
+    end.setPosition(box->document()->characterCount() - 1);
     end.insertText(LogBoxDisplay(shown));
     return end;
 }
@@ -80,8 +82,12 @@ void RemoveLogBoxFront(QPlainTextEdit* box, QByteArray& log, qsizetype count) {
     // The box shows each CR LF, and each lone CR or LF, as one line break: the dropped characters' own
     // display tells how far the front of the document goes.
     QTextCursor front(box->document());
+    // As one edit, the cursor does not lay out the new first line to learn its place on the screen: that
+    // line is out of view.
+    front.beginEditBlock();
     front.setPosition(int(LogBoxDisplay(log.left(count)).size()), QTextCursor::KeepAnchor);
     front.removeSelectedText();
+    front.endEditBlock();
     log.remove(0, count);
 }
 

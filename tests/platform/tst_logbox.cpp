@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 namespace {
@@ -194,6 +195,9 @@ void tst_LogBox::appendDroppingFront() {
         QVERIFY((QRegion(joined->viewport()->rect()) - paints.Of(joined->viewport())).isEmpty());
         if (View(joined)[1] == before[1])
             QVERIFY(paints.Of(bar).isEmpty());
+        // The line that is now the first is out of view: nothing needed to lay it out.
+        if (bar->value() > 0)
+            QCOMPARE(joined->document()->firstBlock().layout()->lineCount(), 0);
     }
 }
 
