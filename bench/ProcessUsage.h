@@ -17,6 +17,20 @@ inline double CpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The voluntary context switches of all the process's threads so far: each is a sleep that ended, a wake-up.
+inline long VoluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
+}
+
+// The voluntary context switches of the calling thread so far.
+inline long ThreadVoluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 // The largest resident set so far, in KiB.
 inline long MaxRssKiB() {
     rusage usage{};

@@ -8,7 +8,6 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 OutputWindow::OutputWindow(QWidget* ownerWindow, const ProgramState& programState,
@@ -33,14 +32,10 @@ void OutputWindow::AppendOutput(const QByteArray& added) {
     window->setWindowTitle(QStringLiteral("Output received from COM Port ") +
                            NumberText::SignedInt(state.ComPort));
 
-    QPlainTextEdit* box = window->txtOutput;
     // The oldest line goes before the new text is added, so the text settles just over the limit.
     const qsizetype firstLineFeed = text.indexOf('\n');
-    if (text.size() > TextLimit && firstLineFeed >= 0)
-        RemoveLogBoxFront(box, text, firstLineFeed + 1);
-
-    AppendToLogBox(box, text, added);
-    text += added;
+    const qsizetype dropped = text.size() > TextLimit && firstLineFeed >= 0 ? firstLineFeed + 1 : 0;
+    AppendToLogBoxDroppingFront(window->txtOutput, text, dropped, added);
 }
 
 void OutputWindow::SetStopCycling(bool running) {

@@ -227,6 +227,9 @@ void frmCycleLogging::BuildStatusBars() {
             panel->setTextFormat(Qt::PlainText);
             panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
             panel->setMargin(1);
+            // Filled by itself, a panel whose text changes is drawn alone, without the bar and the window
+            // under it; the fill is the window's own colour.
+            panel->setAutoFillBackground(true);
             panel->setText(QLatin1String(start[p].text));
             if (start[p].toolTip)
                 panel->setToolTip(QLatin1String(start[p].toolTip));
@@ -334,6 +337,9 @@ void frmCycleLogging::chkMonitorMode_Click() {
 
 void frmCycleLogging::SetRunControls(bool active) {
     StatusBar1->setEnabled(active);
+    // A disabled panel's colours need not be the window's: while idle, the window draws under the panels.
+    for (QLabel* panel : StatusBar1Panels)
+        panel->setAutoFillBackground(active);
     cmdStop->setEnabled(active);
     SetButtonFace(cmdStop, active ? std::optional(LightRed) : std::nullopt);
     cmdStart->setEnabled(!active);

@@ -27,3 +27,9 @@ qsizetype LogFrontCut(const QByteArray& log, qsizetype limit);
 // Drops the first `count` characters of `log` from it and from the front of the box that shows it; only
 // those characters of the document are touched. `count` must not split a CR LF.
 void RemoveLogBoxFront(QPlainTextEdit* box, QByteArray& log, qsizetype count);
+
+// RemoveLogBoxFront of `count` characters, then AppendToLogBox of `added`, which joins `log` too. The box's
+// view hears of both edits at once: a box whose text stays at its limit, a line in and a line out, keeps
+// scroll bars that end as they were, and they are not drawn again.
+void AppendToLogBoxDroppingFront(QPlainTextEdit* box, QByteArray& log, qsizetype count,
+                                 const QByteArray& added);
