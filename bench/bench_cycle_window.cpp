@@ -11,6 +11,7 @@
 // Each round measures the logic, then the window with the Output window off, then on, for N seconds each (the
 // Output window already full, as after the first minutes of a run);
 // --only measures one of them, for a profiler attached to the process.
+#include "EventLoopWait.h"
 #include "NullCycleView.h"
 #include "ProcessUsage.h"
 #include "TestPlatform.h"
@@ -63,22 +64,6 @@ struct Figure {
     double Percent() const { return 100.0 * cpuSeconds / seconds; }
     double WakeUpsPerSecond() const { return double(wakeUps) / seconds; }
 };
-
-void Run(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool RunUntil(const std::function<bool()>& done, int ms) {
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        Run(20);
-    }
-    return true;
-}
 
 // The readings the simulator logged as sent from `offset` on; moves `offset` to the end of the log.
 int ReadingsSince(const QString& log, qint64& offset) {

@@ -6,6 +6,7 @@
 //
 // PATH is the chiller's serial device (COM1 is mapped to it); FILE is the simulator's log, from which the
 // polls of each measurement are counted. Each round measures the logic, then the window, for N seconds each.
+#include "EventLoopWait.h"
 #include "LaunchPadFixture.h"
 #include "MachinePort.h"
 #include "ProcessUsage.h"
@@ -54,22 +55,6 @@ public:
     bool checked = true;
     int frames = 0;
 };
-
-void Run(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-bool RunUntil(const std::function<bool()>& done, int ms) {
-    const QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        Run(20);
-    }
-    return true;
-}
 
 // The polls the simulator logged from `offset` on; moves `offset` to the end of the log.
 int PollsSince(const QString& log, qint64& offset) {
