@@ -9,10 +9,6 @@
 struct StatusBarPanels {
     std::array<QString, 6> StatusBar1;
     std::array<QString, 4> StatusBar2;
-
-    friend bool operator==(const StatusBarPanels& a, const StatusBarPanels& b) {
-        return a.StatusBar1 == b.StatusBar1 && a.StatusBar2 == b.StatusBar2;
-    }
 };
 
 // What the Cycle/Logging window's logic and its run engine need of the window. Message boxes go through the
