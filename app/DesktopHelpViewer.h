@@ -2,8 +2,26 @@
 
 #include "platform/HelpViewer.h"
 
-// Hands the user's manual to the desktop's default handler for its file type.
+#include <QPointer>
+
+class HelpWindow;
+class QProcess;
+
+// Hands the compiled help file to the desktop's viewer for its type where one is registered, and otherwise
+// shows the manual in the program's own help window, one at most.
 class DesktopHelpViewer : public HelpViewer {
 public:
-    bool Open(const QString& path) override;
+    DesktopHelpViewer();
+    ~DesktopHelpViewer() override;
+
+    bool HasDesktopViewer() override;
+    bool OpenInDesktopViewer(const QString& path) override;
+    bool ShowTopic(const QString& collection, const QString& topic) override;
+
+private:
+    void AskForViewer();
+
+    QPointer<QProcess> query;
+    bool registered = false;
+    HelpWindow* window = nullptr;
 };

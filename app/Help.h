@@ -5,15 +5,18 @@
 class HelpViewer;
 class Prompter;
 
-// Opens the user's manual when F1 is pressed, and tells the user once when it cannot be opened.
+// Opens the user's manual when F1 is pressed: the compiled help file where the desktop has a viewer for it,
+// otherwise the topic in the program's own help window; and tells the user once when neither can be opened.
 class HelpLauncher {
 public:
     HelpLauncher(HelpViewer& viewer, Prompter& prompter);
 
+    // The compiled help file; the help collection is beside it.
     void SetHelpFile(const QString& path);
     QString HelpFile() const;
+    QString CollectionFile() const;
 
-    void Open();
+    void Open(const QString& topic);
 
 private:
     HelpViewer& Viewer;

@@ -1,13 +1,49 @@
 #include "app/HelpKeyFilter.h"
 
 #include "app/Help.h"
+#include "app/HelpTopics.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QWidget>
+#include <QWindow>
 
 HelpKeyFilter::HelpKeyFilter(HelpLauncher& launcher, QObject* parent) : QObject(parent), Launcher(launcher) {
     // An application shortcut would be blocked by modal dialogs; an application filter sees every key.
     QCoreApplication::instance()->installEventFilter(this);
+}
+
+namespace {
+
+QWidget* WidgetOf(QObject* receiver) {
+    if (auto* widget = qobject_cast<QWidget*>(receiver))
+        return widget;
+    // A key reaches the window system's window of a widget before the widget itself.
+    if (auto* window = qobject_cast<QWindow*>(receiver)) {
+        for (QWidget* topLevel : QApplication::topLevelWidgets()) {
+            if (topLevel->windowHandle() == window)
+                return topLevel;
+        }
+    }
+    return QApplication::focusWidget();
+}
+
+} // namespace
+
+QString HelpKeyFilter::TopicOf(QObject* receiver) {
+    QWidget* widget = WidgetOf(receiver);
+    for (QWidget* window = widget ? widget->window() : nullptr; window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr) {
+        if (window->objectName() == QLatin1String("HelpWindow"))
+            return {};
+        if (qobject_cast<QMessageBox*>(window))
+            return HelpTopics::ForMessage(window->windowTitle());
+        const QString topic = HelpTopics::ForWindow(window->objectName());
+        if (!topic.isEmpty())
+            return topic;
+    }
+    return HelpTopics::Home;
 }
 
 bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
@@ -22,7 +58,10 @@ bool HelpKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     // The key press is consumed where it is first seen (the window, or the widget it is sent to), so it
     // does not propagate to further receivers and opens the manual once.
     event->accept();
-    if (type == QEvent::KeyPress && !key->isAutoRepeat())
-        Launcher.Open();
+    if (type == QEvent::KeyPress && !key->isAutoRepeat()) {
+        const QString topic = TopicOf(watched);
+        if (!topic.isEmpty())
+            Launcher.Open(topic);
+    }
     return true;
 }

@@ -69,8 +69,8 @@ private slots:
     void aboutBoxShowsNotesEachTime();
     void aboutBoxCloses_data();
     void aboutBoxCloses();
-    void f1OpensManualOnce_data();
-    void f1OpensManualOnce();
+    void f1OpensManual_data();
+    void f1OpensManual();
     void manualFailureShowsOneBox_data();
     void manualFailureShowsOneBox();
 };
@@ -180,24 +180,40 @@ void tst_HelpWindows::aboutBoxCloses() {
     QCOMPARE(about.result(), key == Qt::Key_Escape ? int(QDialog::Rejected) : int(QDialog::Accepted));
 }
 
-void tst_HelpWindows::f1OpensManualOnce_data() {
+void tst_HelpWindows::f1OpensManual_data() {
+    QTest::addColumn<bool>("compiled");      // "Glemo Vizevo Help.chm" is beside the program
+    QTest::addColumn<bool>("desktopViewer"); // the desktop has a viewer registered for it
+    QTest::addColumn<bool>("desktopOpens");
     QTest::addColumn<bool>("modal");
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<int>("opened");
-    QTest::newRow("plain window") << false << int(Qt::NoModifier) << 1;
-    QTest::newRow("modal dialog") << true << int(Qt::NoModifier) << 1;
-    QTest::newRow("Shift+F1 is not help") << false << int(Qt::ShiftModifier) << 0;
+    QTest::addColumn<int>("handedToDesktop");
+    QTest::addColumn<int>("shownInWindow");
+    QTest::newRow("no compiled file: help window") << false << true << true << false << 0 << 0 << 1;
+    QTest::newRow("no desktop viewer: help window") << true << false << true << false << 0 << 0 << 1;
+    QTest::newRow("desktop viewer: it alone") << true << true << true << false << 0 << 1 << 0;
+    QTest::newRow("desktop viewer fails: help window") << true << true << false << false << 0 << 1 << 1;
+    QTest::newRow("inside a modal dialog") << false << false << true << true << 0 << 0 << 1;
+    QTest::newRow("desktop viewer, modal dialog") << true << true << true << true << 0 << 1 << 0;
+    QTest::newRow("Shift+F1 is not help")
+        << true << true << true << false << int(Qt::ShiftModifier) << 0 << 0;
 }
 
-void tst_HelpWindows::f1OpensManualOnce() {
+void tst_HelpWindows::f1OpensManual() {
+    QFETCH(bool, compiled);
+    QFETCH(bool, desktopViewer);
+    QFETCH(bool, desktopOpens);
     QFETCH(bool, modal);
     QFETCH(int, modifiers);
-    QFETCH(int, opened);
+    QFETCH(int, handedToDesktop);
+    QFETCH(int, shownInWindow);
     TestPlatform test;
     const QString path = test.folder.filePath(QStringLiteral("Glemo Vizevo Help.chm"));
-    QFile manual(path);
-    QVERIFY(manual.open(QIODevice::WriteOnly));
-    manual.close();
+    if (compiled) {
+        QFile manual(path);
+        QVERIFY(manual.open(QIODevice::WriteOnly));
+    }
+    test.helpViewer.desktopViewer = desktopViewer;
+    test.helpViewer.desktopOpens = desktopOpens;
     HelpLauncher launcher(test.helpViewer, test.prompter);
     launcher.SetHelpFile(path);
     HelpKeyFilter filter(launcher, nullptr);
@@ -224,27 +240,32 @@ void tst_HelpWindows::f1OpensManualOnce() {
         QTest::keyClick(window.windowHandle(), Qt::Key_F1, Qt::KeyboardModifiers(modifiers));
     }
 
-    QCOMPARE(test.helpViewer.opened, QStringList(opened, path));
+    QCOMPARE(test.helpViewer.opened, QStringList(handedToDesktop, path));
+    QCOMPARE(test.helpViewer.topics.size(), shownInWindow);
+    QCOMPARE(test.helpViewer.collections,
+             QStringList(shownInWindow, test.folder.filePath(QStringLiteral("Glemo Vizevo Help.qhc"))));
     QVERIFY(test.prompter.boxes.isEmpty());
 }
 
 void tst_HelpWindows::manualFailureShowsOneBox_data() {
-    QTest::addColumn<bool>("fileExists");
-    QTest::addColumn<int>("viewerCalls");
-    QTest::newRow("missing file") << false << 0;
-    QTest::newRow("viewer fails") << true << 1;
+    QTest::addColumn<bool>("compiled");
+    QTest::addColumn<int>("desktopCalls");
+    QTest::newRow("nothing to show") << false << 0;
+    QTest::newRow("desktop viewer and help window fail") << true << 1;
 }
 
 void tst_HelpWindows::manualFailureShowsOneBox() {
-    QFETCH(bool, fileExists);
-    QFETCH(int, viewerCalls);
+    QFETCH(bool, compiled);
+    QFETCH(int, desktopCalls);
     TestPlatform test;
     const QString path = test.folder.filePath(QStringLiteral("Glemo Vizevo Help.chm"));
-    if (fileExists) {
+    if (compiled) {
         QFile manual(path);
         QVERIFY(manual.open(QIODevice::WriteOnly));
     }
-    test.helpViewer.succeed = false;
+    test.helpViewer.desktopViewer = true;
+    test.helpViewer.desktopOpens = false;
+    test.helpViewer.showsTopics = false;
     ReenteringPrompter prompter;
     HelpLauncher launcher(test.helpViewer, prompter);
     launcher.SetHelpFile(path);
@@ -260,10 +281,12 @@ void tst_HelpWindows::manualFailureShowsOneBox() {
     QCOMPARE(prompter.boxes.size(), 1);
     const ScriptedPrompter::Box& box = prompter.boxes.first();
     QCOMPARE(box.title, QStringLiteral("USER'S MANUAL"));
-    QCOMPARE(box.text, QStringLiteral("Cannot open the user's manual: ") + path);
+    QCOMPARE(box.text, QStringLiteral("Cannot open the user's manual: ") +
+                           test.folder.filePath(QStringLiteral("Glemo Vizevo Help.qhc")));
     QCOMPARE(box.icon, Prompter::Icon::Exclamation);
     QCOMPARE(box.buttons, Prompter::Buttons::Ok);
-    QCOMPARE(test.helpViewer.opened.size(), viewerCalls);
+    QCOMPARE(test.helpViewer.opened.size(), desktopCalls);
+    QCOMPARE(test.helpViewer.topics.size(), 1);
     QVERIFY(!prompter.WhileUp);
 }
 

@@ -74,14 +74,30 @@ public:
     QStringList proposed; // the file name each dialog proposed, "" for none
 };
 
+// Records what F1 asked of the help viewers; the test says whether the desktop has a viewer for the compiled
+// help file and whether the help window can show the collection.
 class RecordingHelpViewer : public HelpViewer {
 public:
-    bool Open(const QString& path) override {
-        opened.append(path);
-        return succeed;
+    bool HasDesktopViewer() override {
+        ++desktopAsked;
+        return desktopViewer;
     }
-    QStringList opened;
-    bool succeed = true;
+    bool OpenInDesktopViewer(const QString& path) override {
+        opened.append(path);
+        return desktopOpens;
+    }
+    bool ShowTopic(const QString& collection, const QString& topic) override {
+        collections.append(collection);
+        topics.append(topic);
+        return showsTopics;
+    }
+    int desktopAsked = 0;
+    QStringList opened;      // files handed to the desktop's viewer
+    QStringList collections; // the collection of each topic shown
+    QStringList topics;      // topics asked of the help window
+    bool desktopViewer = false;
+    bool desktopOpens = true;
+    bool showsTopics = true;
 };
 
 // A complete platform for one test: fakes for every seam and a temporary program folder.
