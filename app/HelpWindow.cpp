@@ -15,6 +15,7 @@
 #include <QHelpSearchResultWidget>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -149,11 +150,22 @@ HelpWindow::HelpWindow(const QString& collection, QWidget* parent) : QWidget(par
     });
     connect(search, &QHelpSearchEngine::searchingFinished, this, &HelpWindow::SearchFinished);
 
-    // The page just shown is marked in the contents, so the reader sees where they are.
-    connect(browser, &QTextBrowser::sourceChanged, this, [contents](const QUrl& url) {
-        const QModelIndex item = contents->indexOf(url);
+    // The chapters are listed open, and the page just shown is marked, so the reader sees where they are.
+    const auto markPage = [this, contents] {
+        const QModelIndex item = contents->indexOf(browser->source());
         if (item.isValid())
             contents->setCurrentIndex(item);
+    };
+    connect(browser, &QTextBrowser::sourceChanged, this, markPage);
+    connect(engine->contentModel(), &QHelpContentModel::contentsCreated, this, [contents, markPage] {
+        contents->expandToDepth(0);
+        markPage();
+    });
+
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        searchBox->setFocus(Qt::ShortcutFocusReason);
+        searchBox->selectAll();
     });
 
     auto* splitter = new QSplitter(this);
