@@ -12,9 +12,13 @@ DesktopHelpViewer::DesktopHelpViewer() {
 
 DesktopHelpViewer::~DesktopHelpViewer() {
     delete window;
-    if (query)
+    if (query) {
+        // The program is ending: the answer is of no use, and the process is not left behind.
+        query->disconnect();
         query->kill();
-    delete query;
+        query->waitForFinished(1000);
+        delete query;
+    }
 }
 
 // The desktop is asked in the background, so F1 never waits on it. Each F1 takes the last answer and asks

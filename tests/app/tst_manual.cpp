@@ -285,7 +285,6 @@ void tst_Manual::brokenCollection() {
     }
 
     DesktopHelpViewer viewer;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(".*")));
     QVERIFY(!viewer.ShowTopic(path, HelpTopics::Home));
     QCOMPARE(HelpWindows(), 0);
 }
