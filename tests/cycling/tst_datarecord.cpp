@@ -52,6 +52,9 @@ void tst_DataRecord::parse_data() {
         << L{1, -2, -3, -4, -5} << M{} << true;
     QTest::newRow("glued signs") << QByteArray(">OFF:+12.5-3.0") << TimeUnit::None << QByteArray("OFF")
                                  << none << L{12.5, -3} << M{} << true;
+    QTest::newRow("a long number, regional comma")
+        << QByteArray(">ON: 0," + QByteArray(70, '0') + "1 +" + QByteArray(70, '0') + "2.5")
+        << TimeUnit::Seconds << QByteArray("ON") << QVariant(1e-71) << L{2.5} << M{} << true;
     QTest::newRow("PON") << QByteArray(">PON: +1.5") << TimeUnit::None << QByteArray("PON") << none << L{1.5}
                          << M{} << true;
     QTest::newRow("one message") << QByteArray(">ON: 7.0 +20.5 +19.4  >ALARM: 12") << TimeUnit::Seconds
