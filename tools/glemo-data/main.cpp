@@ -1,4 +1,6 @@
 #include "Commands.h"
+#include "Csv.h"
+#include "Summary.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -11,6 +13,8 @@ namespace {
 
 // Each command adds its row here.
 const Command Commands[] = {
+    {"csv", "the records as CSV, one row each, for a spreadsheet", &Csv::Main, false},
+    {"summary", "records, run time, each column's range and mean, messages and gaps", &Summary::Main, false},
     {nullptr, nullptr, nullptr, false},
 };
 
