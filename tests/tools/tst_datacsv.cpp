@@ -172,6 +172,15 @@ void tst_DataCsv::csv_data() {
                       "RUN.DAT: line 4: a reading is no number: +1\r\n"
                       "RUN.DAT: line 5: no state word (>ON:, >OFF: or >PON:) at its start\n")
         << 1;
+    QTest::newRow("text that looks like a formula stays text")
+        << QByteArray(">ON: +1.0  >=HYPERLINK(\"x\")\r\n=cmd|' /C calc'!A0\r\n+1\r\n") << none
+        << QByteArray("record,state,T1,messages,unreadable\r\n"
+                      "1,ON,1,\"'=HYPERLINK(\"\"x\"\")\",\r\n"
+                      "2,,,,'=cmd|' /C calc'!A0\r\n"
+                      "3,,,,'+1\r\n")
+        << QByteArray("RUN.DAT: line 2: no state word (>ON:, >OFF: or >PON:) at its start\n"
+                      "RUN.DAT: line 3: no state word (>ON:, >OFF: or >PON:) at its start\n")
+        << 1;
     QTest::newRow("empty file") << QByteArray() << none << QByteArray("record,state,messages,unreadable\r\n")
                                 << QByteArray() << 0;
 }

@@ -54,12 +54,15 @@ bool NeedsQuotes(const QByteArray& field) {
 } // namespace
 
 void AppendField(QByteArray& row, const QByteArray& field) {
-    if (!NeedsQuotes(field)) {
-        row += field;
+    // Text from the line that a spreadsheet would take for a formula is kept as text by a leading quote.
+    const bool formula = !field.isEmpty() && QByteArray("=+-@\t\r").contains(field.front());
+    const QByteArray text = formula ? "'" + field : field;
+    if (!NeedsQuotes(text)) {
+        row += text;
         return;
     }
     row += '"';
-    for (const char c : field) {
+    for (const char c : text) {
         if (c == '"')
             row += '"';
         row += c;

@@ -14,7 +14,8 @@ int Run(const QStringList& arguments, QIODevice& out, QIODevice& err);
 // The command on the process's standard output and error.
 int Main(const QStringList& arguments);
 
-// Appends `field` (UTF-8) to a row, quoted as RFC 4180 wants when it holds a comma, a quote, CR or LF.
+// Appends the text `field` (UTF-8) to a row, quoted as RFC 4180 wants when it holds a comma, a quote, CR or
+// LF; text that starts like a spreadsheet formula (=, +, -, @, tab, CR) gets a leading "'" so it stays text.
 void AppendField(QByteArray& row, const QByteArray& field);
 
 } // namespace Csv
