@@ -203,6 +203,7 @@ bool Recorder::HandleRecord(QByteArray record) {
         run.LastStoreMinutes = due; // a store forced by a message leaves the schedule where it was
     view.AppendOutput(record + QByteArrayLiteral(" [STORED]") + LineEnd);
     run.PendingAlarmText.clear();
+    emit Stored(record);
     return true;
 }
 

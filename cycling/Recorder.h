@@ -56,6 +56,9 @@ public:
     QTimer SyncTimer;
 
 signals:
+    // A record was written to the data file: its text as written, without CR LF. A run without a window
+    // tells it so.
+    void Stored(const QByteArray& record);
     // A record could not be written or synced: the file is closed, ending at its last whole record. The run
     // tells the user and stops.
     void WriteFailed(const QString& path);

@@ -301,6 +301,7 @@ private slots:
         Fixture f(ChillerProtocol::TE4, interval);
         QVERIFY(f.opened);
         f.run.ShowAlert = showAlert;
+        QSignalSpy told(f.recorder.get(), &Recorder::Stored);
         qsizetype readings = 0;
         for (const auto& [second, text] : script) {
             f.At(second);
@@ -322,6 +323,11 @@ private slots:
                 QVERIFY2(line.endsWith("\r\n") && !line.contains("[STORED]"), line.constData());
         }
         QCOMPARE(marked, stored);
+        // Each stored record is told once, as written, in order.
+        QByteArrayList toldRecords;
+        for (const QList<QVariant>& signal : told)
+            toldRecords.append(signal.first().toByteArray());
+        QCOMPARE(toldRecords, stored);
         QCOMPARE(f.run.LastDataText,
                  f.view.output.last().chopped(f.view.output.last().endsWith("]\r\n") ? 11 : 2));
     }
@@ -525,6 +531,7 @@ private slots:
         const qsizetype echoed = f.view.output.size();
 
         QSignalSpy failed(f.recorder.get(), &Recorder::WriteFailed);
+        QSignalSpy told(f.recorder.get(), &Recorder::Stored);
         int nestedFailures = -1;
         // Whoever handles the failure may let a reception in before it returns.
         connect(f.recorder.get(), &Recorder::WriteFailed, this, [&] {
@@ -539,6 +546,7 @@ private slots:
         // The run tells the user; the file ends at its last whole record, even when part of the next fitted.
         QCOMPARE(failed.size(), 1);
         QCOMPARE(nestedFailures, 1);
+        QCOMPARE(told.size(), 0); // a record that did not reach the file is not told as stored
         // The recorder names the file; the run asks the box (writeFailureEndsTheRun).
         QCOMPARE(failed.first().first().toString(), f.dataPath);
         QVERIFY(f.test.prompter.boxes.isEmpty());
