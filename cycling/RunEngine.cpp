@@ -68,9 +68,9 @@ RunEngine::RunEngine(ProgramState& programState, const Platform& seams, const Cy
                Prompter::Buttons::Ok);
     });
     connect(&recorder, &Recorder::WriteFailed, this, [this](const QString& path) {
-        AskBox(QStringLiteral("FILE ERROR"),
-               QStringLiteral("Cannot write to file: [") + path + QLatin1Char(']'), Prompter::Icon::Critical,
-               Prompter::Buttons::Ok);
+        AskFailure(QStringLiteral("FILE ERROR"),
+                   QStringLiteral("Cannot write to file: [") + path + QLatin1Char(']'),
+                   Prompter::Icon::Critical);
         Stop();
     });
 }
@@ -100,6 +100,7 @@ void RunEngine::Start(const QString& dataFile) {
     if (phase != Phase::Idle)
         return;
     ++runNumber;
+    failure.reset();
     SetPhase(Phase::Starting);
     view.SetRunControls(true);
     view.AppendOutput("New Output from chiller...\r\n");
@@ -127,8 +128,8 @@ void RunEngine::Start(const QString& dataFile) {
 
     if (!link.PortOpen() && !link.OpenPort(state.ComPort)) {
         // Nothing is sent to a port that is not there: the files are closed again at once.
-        AskBox(ChillerPort::MessageTitle, link.OpenFailureText(state.ComPort), Prompter::Icon::Exclamation,
-               Prompter::Buttons::Ok);
+        AskFailure(ChillerPort::MessageTitle, link.OpenFailureText(state.ComPort),
+                   Prompter::Icon::Exclamation);
         Stop();
         return;
     }
@@ -154,8 +155,8 @@ void RunEngine::Start(const QString& dataFile) {
 }
 
 void RunEngine::FileOpenFailed(const QString& path) {
-    AskBox(QStringLiteral("FILE ERROR"), QStringLiteral("Cannot open file: [") + path + QStringLiteral("]"),
-           Prompter::Icon::Critical, Prompter::Buttons::Ok);
+    AskFailure(QStringLiteral("FILE ERROR"),
+               QStringLiteral("Cannot open file: [") + path + QStringLiteral("]"), Prompter::Icon::Critical);
     SetPhase(Phase::Idle);
     view.SetStopCycling(false);
     view.SetRunControls(false);
@@ -190,8 +191,8 @@ void RunEngine::QueueDrained() {
     switch (phase) {
     case Phase::Starting:
         if (noSteps) {
-            AskBox(QStringLiteral("Wrong Input"), QStringLiteral("No Steps selected - Try again!"),
-                   Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+            AskFailure(QStringLiteral("Wrong Input"), QStringLiteral("No Steps selected - Try again!"),
+                       Prompter::Icon::Exclamation);
             // Back to idle: the chiller to local control, the port and the files closed.
             run.CurrentStep = 1;
             Stop();
@@ -383,7 +384,9 @@ void RunEngine::TimeoutAnswered(quint64 number, bool cancel) {
         // Communications suspended: Stop sends nothing and ends the run at once.
         canceled = true;
         queue.clear();
-        if (interrupted == Phase::Stopping) {
+        // Canceling Stop's own commands leaves a run that had already ended.
+        const bool ended = interrupted == Phase::Stopping;
+        if (ended) {
             SetPhase(Phase::Stopping);
             FinishStop();
         } else {
@@ -394,8 +397,12 @@ void RunEngine::TimeoutAnswered(quint64 number, bool cancel) {
         run.StatusText = QStringLiteral("Canceled");
         UpdateStatusBars();
         view.UnloadOutput();
-        AskBox(QStringLiteral("Communications Canceled"), CancelNotice(state.ComPort),
-               Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+        if (ended)
+            AskBox(QStringLiteral("Communications Canceled"), CancelNotice(state.ComPort),
+                   Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
+        else
+            AskFailure(QStringLiteral("Communications Canceled"), CancelNotice(state.ComPort),
+                       Prompter::Icon::Exclamation);
         return;
     }
     // Retry on a lost port: the adapter may be back. While it is not, the silence goes on.
@@ -413,6 +420,12 @@ void RunEngine::AskBox(const QString& title, const QString& text, Prompter::Icon
     boxes.push_back({title, text, icon, buttons, std::move(answered)});
     if (!boxUp)
         ShowNextBox();
+}
+
+void RunEngine::AskFailure(const QString& title, const QString& text, Prompter::Icon icon) {
+    if (!failure)
+        failure = Failure{title, text};
+    AskBox(title, text, icon, Prompter::Buttons::Ok);
 }
 
 void RunEngine::ShowNextBox() {

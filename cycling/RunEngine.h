@@ -17,6 +17,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 struct ProgramState;
 
@@ -70,6 +71,15 @@ public:
     // The commands queued, the head (sent, waiting for its reply) first.
     QList<QByteArray> Queued() const { return QList<QByteArray>(queue.begin(), queue.end()); }
 
+    // Why the last run ended before its time, as the box that told it: Start could not begin it (the data
+    // file, the log, the port, no step), a record could not be written, or communications were canceled
+    // while it ran. Empty while it runs, and when it ran to its end or was stopped.
+    struct Failure {
+        QString title;
+        QString text;
+    };
+    const std::optional<Failure>& EarlyEnd() const { return failure; }
+
     CycleRunState& Run() { return run; }
     const CycleRunState& Run() const { return run; }
     CycleLink& Link() { return link; }
@@ -103,6 +113,8 @@ private:
     // Asks a box of the run; while one is up, the next waits for its answer.
     void AskBox(const QString& title, const QString& text, Prompter::Icon icon, Prompter::Buttons buttons,
                 std::function<void(Prompter::Answer)> answered = nullptr);
+    // Asks the box that tells why the run ends early, and keeps it as the run's failure (the first counts).
+    void AskFailure(const QString& title, const QString& text, Prompter::Icon icon);
     void ShowNextBox();
 
     ProgramState& state;
@@ -126,6 +138,7 @@ private:
     bool noSteps = false;
     // A cancelled time-out: Stop sends nothing.
     bool canceled = false;
+    std::optional<Failure> failure;
     // The run's and the step's start, and the step's length so far, in whole seconds on UTC.
     qint64 runStart = 0;
     qint64 stepStart = 0;

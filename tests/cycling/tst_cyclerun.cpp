@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #endif
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -244,6 +245,8 @@ private slots:
     void timeOutLogs();
     void timeOutBoxes_data();
     void timeOutBoxes();
+    void earlyEnd_data();
+    void earlyEnd();
     void aFullDiskLeavesWholeRecords_data();
     void aFullDiskLeavesWholeRecords();
     void aLogThatFailsUnderAReplyBringsNoTimeOut();
@@ -1035,6 +1038,79 @@ void tst_CycleRun::timeOutBoxes() {
     QCOMPARE(f.view.panels.StatusBar2[1], QStringLiteral("Canceled"));
     QCOMPARE(f.view.outputUnloads, 1);
     f.ExpectIdle();
+}
+
+void tst_CycleRun::earlyEnd_data() {
+    QTest::addColumn<QString>("fault"); // "no port", "data file is a folder", or none
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QStringList>("events"); // as in the scripts
+    QTest::addColumn<QString>("title");      // of the box kept as the failure; empty for none
+
+    const QStringList oneStep = L({"step2=0", "step3=0", "step4=0", "step5=0", "repeat=0", "t1=1"});
+    const QStringList started = L({"start", "ok", "ok", "ok", "ok", "ok", "ok"});
+    const QStringList stopped = L({"ok", "ok", "ok"});
+    QTest::newRow("ran to its end") << QString() << oneStep << started + L({"reading", "tick 60"}) + stopped
+                                    << QString();
+    QTest::newRow("stopped") << QString() << oneStep << started + L({"reading", "stop"}) + stopped
+                             << QString();
+    QTest::newRow("a pulled cable retried, then stopped")
+        << QString() << oneStep
+        << started + L({"reading", "unplug", "Ok", "clock 5", "timeout", "Retry", "stop"}) << QString();
+    QTest::newRow("Stop's own commands canceled")
+        << QString() << oneStep << started + L({"reading", "stop", "clock 5", "timeout", "Cancel", "Ok"})
+        << QString();
+    QTest::newRow("the port cannot be opened")
+        << QStringLiteral("no port") << oneStep << L({"start", "Ok"}) << QStringLiteral("COM PORT ERROR");
+    QTest::newRow("the data file cannot be opened") << QStringLiteral("data file is a folder") << oneStep
+                                                    << L({"start", "Ok"}) << QStringLiteral("FILE ERROR");
+    QTest::newRow("no step checked") << QString()
+                                     << L({"step1=0", "step2=0", "step3=0", "step4=0", "step5=0"})
+                                     << L({"start", "ok", "ok", "Ok"}) + stopped
+                                     << QStringLiteral("Wrong Input");
+    QTest::newRow("canceled after a time-out")
+        << QString() << oneStep << started + L({"reading", "clock 5", "timeout", "Cancel", "Ok"})
+        << QStringLiteral("Communications Canceled");
+    QTest::newRow("the first reading timed out")
+        << QString() << oneStep << started + L({"clock 5", "timeout", "Ok", "Ok"})
+        << QStringLiteral("Communications Canceled");
+}
+
+void tst_CycleRun::earlyEnd() {
+    QFETCH(QString, fault);
+    QFETCH(QStringList, changes);
+    QFETCH(QStringList, events);
+    QFETCH(QString, title);
+    RunFixture f;
+    Apply(f.Settings(), changes);
+    f.Port().refuseOpen = fault == QLatin1String("no port");
+    if (fault == QLatin1String("data file is a folder")) {
+        QVERIFY(QDir().mkpath(f.DataPath()));
+        f.test.prompter.answers.enqueue(Prompter::Answer::Yes);
+    }
+    for (const QString& event : events) {
+        Play(f, event);
+        f.Settle();
+    }
+    f.ExpectIdle();
+    QVERIFY(f.test.prompter.OpenTitles().isEmpty());
+    const auto& failure = f.Engine().EarlyEnd();
+    QCOMPARE(failure ? failure->title : QString(), title);
+    if (failure) {
+        // The box that told it, word for word.
+        const auto told = std::find_if(f.test.prompter.boxes.cbegin(), f.test.prompter.boxes.cend(),
+                                       [&](const ScriptedPrompter::Box& box) { return box.title == title; });
+        QVERIFY(told != f.test.prompter.boxes.cend());
+        QCOMPARE(failure->text, told->text);
+    }
+    // The next Start forgets it.
+    Apply(f.Settings(), L({"step1=1"}));
+    f.Port().refuseOpen = false;
+    QVERIFY(QDir(f.DataPath()).exists() ? QDir(f.DataPath()).removeRecursively() : true);
+    f.test.prompter.holdOpen = false;
+    f.Answering(true);
+    f.Start();
+    QCOMPARE(f.CurrentPhase(), Phase::Running);
+    QVERIFY(!f.Engine().EarlyEnd());
 }
 
 void tst_CycleRun::aFullDiskLeavesWholeRecords_data() {

@@ -610,6 +610,8 @@ private slots:
         QCOMPARE(box.text, QStringLiteral("Cannot write to file: [") + dataPath + QLatin1Char(']'));
         QCOMPARE(box.icon, Prompter::Icon::Critical);
         QCOMPARE(box.buttons, Prompter::Buttons::Ok);
+        QVERIFY(engine.EarlyEnd());
+        QCOMPARE(engine.EarlyEnd()->text, box.text);
         // Only Stop's note follows the failed record's place in the Output window.
         QCOMPARE(view.output.mid(echoed), QByteArrayList{"Cycling Done.\r\n"});
         QCOMPARE(engine.Run().StatusText, QStringLiteral("Stopped"));

@@ -135,8 +135,9 @@ public:
 
     BoxTexts Scan() {
         // Lost carries a box's text from the port to the tool that shows it.
-        static const QRegularExpression box(QStringLiteral(
-            "(::|\\b)(Show|Ask|AskBox|RefuseStart)\\s*\\(|\\bRefusal\\s*\\{|\\bemit\\s+(Lost)\\s*\\("));
+        static const QRegularExpression box(
+            QStringLiteral("(::|\\b)(Show|Ask|AskBox|AskFailure|RefuseStart)\\s*\\(|\\bRefusal\\s*\\{|"
+                           "\\bemit\\s+(Lost)\\s*\\("));
         for (const auto& [path, code] : codes) {
             for (auto it = box.globalMatch(code); it.hasNext();) {
                 const auto match = it.next();
@@ -154,7 +155,7 @@ public:
                     continue;
                 const QString name = match.captured(2);
                 const bool titled = name == QLatin1String("Show") || name == QLatin1String("Ask") ||
-                                    name == QLatin1String("AskBox");
+                                    name == QLatin1String("AskBox") || name == QLatin1String("AskFailure");
                 if (titled) {
                     for (const QString& title : Collect(arguments[0], context, 0))
                         Add(result.titles, title, where);

@@ -5,9 +5,9 @@
 #include <QStringList>
 
 // The texts of the program's message boxes, read from its sources: the titles, and the fixed pieces that the
-// texts are joined from (the parts between the values a box fills in). A box is a call of Show, Ask or
-// AskBox, or a refusal of Start (RefuseStart, Refusal); a piece given through a variable, a constant or a
-// function of the program is followed to where it is written, a few calls deep.
+// texts are joined from (the parts between the values a box fills in). A box is a call of Show, Ask,
+// AskBox or AskFailure, or a refusal of Start (RefuseStart, Refusal); a piece given through a variable, a
+// constant or a function of the program is followed to where it is written, a few calls deep.
 struct SourceFile {
     QString path; // as shown in a report
     QString text;
