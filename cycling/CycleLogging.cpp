@@ -115,6 +115,10 @@ void CycleLogging::cmdTemplateRecall_Click() {
         SetTemplateName(QString());
         return;
     }
+    RecallTemplate(path);
+}
+
+TemplateFile::Outcome CycleLogging::RecallTemplate(const QString& path) {
     TakeTemplatePath(path);
 
     const TemplateFile::RecallResult result = TemplateFile::RecallTemplate(path, settings);
@@ -136,6 +140,7 @@ void CycleLogging::cmdTemplateRecall_Click() {
                                 Prompter::Icon::Information, Prompter::Buttons::Ok);
         break;
     }
+    return result.outcome;
 }
 
 void CycleLogging::cmdFileNew_Click() {

@@ -3,6 +3,7 @@
 #include "cycling/CycleLoggingView.h"
 #include "cycling/CycleSettings.h"
 #include "cycling/RunEngine.h"
+#include "cycling/TemplateFile.h"
 #include "platform/Platform.h"
 
 #include <QObject>
@@ -39,6 +40,9 @@ public:
     // file and the report, by the injected dialogs and message boxes.
     void cmdTemplateSave_Click();
     void cmdTemplateRecall_Click();
+    // Recall's work once the file is chosen: the template at `path` is applied to the settings and the
+    // outcome told in a box; the template's name is shown.
+    TemplateFile::Outcome RecallTemplate(const QString& path);
 
     // Browse: the data file is chosen in the file dialog; an existing file needs a Yes to be overwritten.
     // A cancelled dialog empties the file name.
