@@ -76,7 +76,7 @@ void QtSerialPort::SetCommPort(int value) {
 }
 
 QString QtSerialPort::DeviceName() const {
-    return PortDevice(commPort, programFolder);
+    return fixedDevice.isEmpty() ? PortDevice(commPort, programFolder) : fixedDevice;
 }
 
 void QtSerialPort::SetLineSettings(const LineSettings& value) {

@@ -17,6 +17,10 @@ public:
     explicit QtSerialPort(const QString& programFolder, QObject* parent = nullptr);
     ~QtSerialPort() override;
 
+    // A device named directly (a program given "/dev/ttyUSB0" on its command line): every COM port is this
+    // device, and ports.ini is not read. Empty for the mapping of COM n.
+    void UseDevice(const QString& device) { fixedDevice = device; }
+
     void SetCommPort(int port) override;
     int CommPort() const override { return commPort; }
     void SetLineSettings(const LineSettings& value) override;
@@ -36,6 +40,7 @@ private:
 
     QSerialPort port;
     QString programFolder;
+    QString fixedDevice;
     int commPort = 1;
     QString openedDevice; // the device of the open port, for the trace
     LineSettings settings;

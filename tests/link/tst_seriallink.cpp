@@ -115,6 +115,11 @@ private slots:
         QtSerialPort port(test.folder.path());
         port.SetCommPort(4);
         QCOMPARE(port.DeviceName(), pty.Device());
+        // A device named directly stands for every port, whatever ports.ini says.
+        QtSerialPort named(test.folder.path());
+        named.UseDevice(QStringLiteral("/dev/ttyUSB7"));
+        named.SetCommPort(4);
+        QCOMPARE(named.DeviceName(), QStringLiteral("/dev/ttyUSB7"));
         port.SetLineSettings(ChillerPort::Line());
         QVERIFY2(port.SetPortOpen(true), qPrintable(port.LastError()));
 
