@@ -11,7 +11,8 @@ public:
     virtual ~RunEvents() = default;
     // The run's status word changed ("Running", "Monitoring", "Stopped", "Canceled").
     virtual void Status(const QString& status) = 0;
-    // A record was stored in the data file: its text exactly as written, without CR LF, and its number from 1.
+    // A record was stored in the data file: its text exactly as written, without CR LF, and its number
+    // from 1.
     virtual void Record(qint64 number, const QByteArray& line) = 0;
     // The chiller sent an alarm or stop line (">ALARM: 12", ">STOP: 0"), as received.
     virtual void Alarm(const QByteArray& line) = 0;
