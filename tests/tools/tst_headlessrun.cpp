@@ -523,21 +523,28 @@ void tst_HeadlessRun::refused() {
 }
 
 void tst_HeadlessRun::stopEndsCleanly_data() {
-    QTest::addColumn<QStringList>("script"); // after Start, before the stop
+    QTest::addColumn<QStringList>("script");     // after Start, before the stop
+    QTest::addColumn<RunEngine::Phase>("phase"); // when the stop is asked
     QTest::addColumn<QByteArray>("sentByStop");
 
+    using Phase = RunEngine::Phase;
     const QString reading = QStringLiteral("rx >ON: +20.1 +20.0 +0.0 +0.0 1|");
     QTest::newRow("while the chiller is silent")
         << QStringList{reading, QStringLiteral("clock 3"), reading, QStringLiteral("clock 4")}
-        << QByteArray("TR0;HA;RF;");
+        << Phase::Running << QByteArray("TR0;HA;RF;");
     QTest::newRow("during a step change: the set-point keeps its wait")
         << QStringList{reading, QStringLiteral("clock 1"), reading, QStringLiteral("tick 600")}
+        << Phase::ChangingStep << QByteArray("TR0;HA;RF;");
+    QTest::newRow("while Start's commands go out")
+        << L({"ok", "ok"}) << Phase::Starting << QByteArray("TR0;HA;RF;");
+    QTest::newRow("while the time-out box is up, before its answer")
+        << QStringList{reading, QStringLiteral("clock 5"), QStringLiteral("timeout")} << Phase::TimeoutBox
         << QByteArray("TR0;HA;RF;");
-    QTest::newRow("while Start's commands go out") << L({"ok", "ok"}) << QByteArray("TR0;HA;RF;");
 }
 
 void tst_HeadlessRun::stopEndsCleanly() {
     QFETCH(QStringList, script);
+    QFETCH(RunEngine::Phase, phase);
     QFETCH(QByteArray, sentByStop);
     RunnerFixture f;
     QVERIFY(WriteTemplate(f.options.templatePath,
@@ -545,8 +552,12 @@ void tst_HeadlessRun::stopEndsCleanly() {
     f.options.logCom = true;
     QVERIFY(f.Start());
     const QStringList start = script.startsWith(QStringLiteral("ok")) ? QStringList() : Started;
-    PlayAll(f.Runner(), start + script);
+    PlayAll(f.Runner(), start + script.mid(0, script.size() - 1));
+    // The last event's consequences (a reception, the answer to a box) are still on their way when the stop
+    // is asked.
+    Play(f.Runner(), script.constLast());
     const qsizetype before = f.Port().written.size();
+    QCOMPARE(f.run->Logic().Engine().CurrentPhase(), phase);
 
     // What a signal asks; the command on the line (if any) keeps its wait, then Stop's commands go out.
     f.run->Stop();
