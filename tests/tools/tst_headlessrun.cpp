@@ -15,11 +15,9 @@
 #include "cycling/CycleLogging.h"
 #include "platform/ProgramState.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimeZone>
 #include <QTimer>
 
 #include <csignal>

@@ -15,7 +15,6 @@
 #include "cycling/CycleLogging.h"
 #include "platform/ProgramState.h"
 
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
