@@ -1,9 +1,11 @@
+#include "ChartCommands.h"
 #include "Commands.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -11,8 +13,23 @@ namespace {
 
 // Each command adds its row here.
 const Command Commands[] = {
+    {"plot", "draws a data file's readings over the run time as SVG or PNG", RunPlot, true, true},
     {nullptr, nullptr, nullptr, false},
 };
+
+bool Set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// Whether the command's arguments ask for its help, which needs no screen.
+bool AsksForHelp(int argc, char* argv[]) {
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    }
+    return false;
+}
 
 void Usage(std::FILE* to) {
     std::fputs("Usage: glemo-data COMMAND [OPTION...] RUN.DAT\n"
@@ -35,6 +52,14 @@ int main(int argc, char* argv[]) {
         if (!command.name || std::strcmp(command.name, name) != 0)
             continue;
         std::unique_ptr<QCoreApplication> app;
+        if (command.window && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("QT_QPA_PLATFORM")) {
+            if (!command.offscreen && !AsksForHelp(argc, argv)) {
+                std::fprintf(stderr, "glemo-data %s: no display to show the window on (DISPLAY is not set)\n",
+                             command.name);
+                return ExitCode::UsageOrFile;
+            }
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
         if (command.window)
             app = std::make_unique<QApplication>(argc, argv);
         else
