@@ -59,10 +59,17 @@ NiceRange Nice(double low, double high, bool tight = false) {
 }
 
 void Apply(QValueAxis* axis, const NiceRange& range) {
-    axis->setRange(range.low, range.high);
+    // The step and the range change in the order that never asks for more ticks than either shows: a
+    // new range under the old, finer step would lay out thousands of labels and grid lines on the way.
+    if (range.step > axis->tickInterval()) {
+        axis->setTickInterval(range.step);
+        axis->setRange(range.low, range.high);
+    } else {
+        axis->setRange(range.low, range.high);
+        axis->setTickInterval(range.step);
+    }
     axis->setTickType(QValueAxis::TicksDynamic);
     axis->setTickAnchor(0);
-    axis->setTickInterval(range.step);
     axis->setLabelFormat(QStringLiteral("%.") + QString::number(range.decimals) + QStringLiteral("f"));
 }
 
