@@ -3,7 +3,11 @@
 #include "Commands.h"
 #include "Plot.h"
 #include "RunData.h"
+#include "ViewWindow.h"
 
+#include "platform/Clock.h"
+
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -143,4 +147,38 @@ int RunPlot(const QStringList& arguments) {
         return ExitCode::UsageOrFile;
     }
     return reported > 0 ? ExitCode::UnreadableRecords : ExitCode::Done;
+}
+
+int RunView(const QStringList& arguments) {
+    Options options;
+    QString why;
+    if (!Parse(arguments, false, options, why))
+        return UsageError("view", why);
+    if (options.help) {
+        Print(stdout,
+              QStringLiteral(
+                  "Usage: glemo-data view RUN.DAT [--interval SECONDS]\n"
+                  "Shows the chart of a data file in a window and follows the file as a run writes it:\n"
+                  "new records are added as they are stored, with the latest value of each column and\n"
+                  "the time since the last record. A new run that empties the file starts the chart\n"
+                  "over. A gap (no record for more than three intervals) is marked with a diamond; the\n"
+                  "interval is --interval, or the median step of TE4a's run time. Start it during a run,\n"
+                  "from any terminal, or on a file recorded earlier.\n\n"
+                  "  --interval SECONDS  the seconds between records (the run's storing interval)\n\n"
+                  "Exit codes: 0 done, 1 unreadable records reported (each on standard error with its\n"
+                  "line number), 2 usage or file error.\n"));
+        return ExitCode::Done;
+    }
+    SystemClock clock;
+    ViewWindow window(options.file, options.interval, clock);
+    if (!window.Start()) {
+        Print(stderr,
+              QStringLiteral("glemo-data view: %1: %2\n").arg(options.file, window.Follower().Error()));
+        return ExitCode::UsageOrFile;
+    }
+    window.show();
+    const int code = QApplication::exec();
+    if (code != 0)
+        return ExitCode::UsageOrFile;
+    return window.Unreadable() > 0 ? ExitCode::UnreadableRecords : ExitCode::Done;
 }

@@ -14,6 +14,7 @@ namespace {
 // Each command adds its row here.
 const Command Commands[] = {
     {"plot", "draws a data file's readings over the run time as SVG or PNG", RunPlot, true, true},
+    {"view", "shows a data file's chart in a window and follows the file as a run writes it", RunView, true},
     {nullptr, nullptr, nullptr, false},
 };
 
