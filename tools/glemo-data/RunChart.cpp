@@ -3,6 +3,7 @@
 #include "platform/Text8.h"
 
 #include <QChart>
+#include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -74,8 +75,13 @@ void Apply(QValueAxis* axis, const NiceRange& range) {
 }
 
 void ShowInLegend(QChart* chart, QScatterSeries* marks) {
-    for (QLegendMarker* marker : chart->legend()->markers(marks))
+    for (QLegendMarker* marker : chart->legend()->markers(marks)) {
+        if (marker->isVisible() == (marks->count() > 0))
+            continue;
         marker->setVisible(marks->count() > 0);
+        // The legend does not lay itself out again for a marker shown or hidden.
+        chart->legend()->layout()->invalidate();
+    }
 }
 
 } // namespace
