@@ -107,6 +107,7 @@ private slots:
     void svgHasEveryPoint_data();
     void svgHasEveryPoint();
     void pngHasTheSize();
+    void marksTellWhatTheyStandFor();
     void exitCodes_data();
     void exitCodes();
 
@@ -225,6 +226,25 @@ void tst_RunPlot::pngHasTheSize() {
         for (int x = 0; x < image.width() && !found; ++x)
             found = image.pixelColor(x, y) == blue;
     QVERIFY(found);
+}
+
+// A mark stands for all messages of its pixel column; the text shown when pointing at it names them all.
+void tst_RunPlot::marksTellWhatTheyStandFor() {
+    QByteArray file = ">ON: 1.0 +0.0  >ALARM: 12\r\n>ON: 2.0 +0.0  >ALARM: 3 >STOP: 0\r\n";
+    for (int second = 3; second <= 10; ++second)
+        file += ">ON: " + QByteArray::number(second) + ".0 +0.5\r\n";
+    file += ">ON: 1000.0 +0.2\r\n";
+    Loaded run(file);
+    Plot plot(run.data, QStringLiteral("RUN.DAT"), QSize(300, 200));
+    const RunChart& chart = plot.Chart();
+    QVERIFY(chart.Columns() < 500); // the first two records, 1 s apart in 1000 s, share a column
+    QCOMPARE(chart.MessageMarks()->points(), QList<QPointF>{QPointF(1, 0)});
+    QCOMPARE(chart.MarkText(chart.MessageMarks(), QPointF(1, 0)),
+             QStringLiteral("Line 1, 1.0 s: >ALARM: 12\nLine 2, 2.0 s: >ALARM: 3 >STOP: 0"));
+    QCOMPARE(chart.GapMarks()->points(), QList<QPointF>{QPointF(10, 0.5)});
+    QCOMPARE(chart.MarkText(chart.GapMarks(), QPointF(10, 0.5)),
+             QStringLiteral("Gap: no record from 10.0 s to 1000.0 s"));
+    QCOMPARE(chart.MarkText(chart.GapMarks(), QPointF(11, 0.5)), QString());
 }
 
 void tst_RunPlot::exitCodes_data() {

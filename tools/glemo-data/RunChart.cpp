@@ -38,11 +38,11 @@ struct NiceRange {
 };
 
 // A range holding low..high that starts and ends on a round step (1, 2 or 5 times a power of ten), with
-// about six steps; `tight` keeps low and high as they are, with the ticks still on round values.
+// about eight steps; `tight` keeps low and high as they are, with the ticks still on round values.
 NiceRange Nice(double low, double high, bool tight = false) {
     if (!(high > low))
         high = low + 1;
-    const double raw = (high - low) / 6;
+    const double raw = (high - low) / 8;
     const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
     double step = magnitude * 10;
     for (const double m : {1.0, 2.0, 5.0}) {
@@ -319,7 +319,7 @@ QString RunChart::MarkText(const QScatterSeries* marks, const QPointF& point) co
     const QList<QPointF> points = marks->points();
     qsizetype mark = -1;
     for (qsizetype i = 0; i < points.size(); ++i) {
-        if (qFuzzyCompare(points[i].x(), point.x()) && qFuzzyCompare(points[i].y(), point.y())) {
+        if (points[i] == point) {
             mark = i;
             break;
         }
