@@ -9,6 +9,8 @@ struct Command {
     const char* summary; // one line for the list of commands
     int (*run)(const QStringList& arguments);
     bool window; // needs a QApplication (a chart or a window); the others run on QCoreApplication
+    // A window command that draws without a screen: with no display set it runs on the offscreen platform.
+    bool offscreen = false;
 };
 
 namespace ExitCode {

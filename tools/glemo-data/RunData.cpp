@@ -1,0 +1,253 @@
+#include "RunData.h"
+
+#include "platform/RegularFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using DataRecord::TimeUnit;
+
+QStringList ReadingNames(int count) {
+    QStringList names;
+    if (AreTemperatures(count)) {
+        for (int i = 1; i <= std::min(count, 3); ++i)
+            names << QStringLiteral("T%1").arg(i);
+        for (int i = 1; i <= count - 3; ++i)
+            names << QStringLiteral("S%1").arg(i);
+        return names;
+    }
+    for (int i = 1; i <= count; ++i)
+        names << QStringLiteral("R%1").arg(i);
+    return names;
+}
+
+bool AreTemperatures(int count) {
+    return count == 1 || count == 3 || count == 6;
+}
+
+bool OpenDataFile(const QString& path, QFile& file, QString& error) {
+    // Non-blocking, so that a FIFO under the name is refused instead of waited on.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat info {};
+    FileError failure;
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        failure = SystemError(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        failure = S_ISDIR(info.st_mode) ? SystemError(EISDIR)
+                                        : FileError{EINVAL, QStringLiteral("Not a regular file")};
+    } else if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        return true;
+    } else {
+        failure = {int(file.error()), file.errorString()};
+    }
+    if (fd >= 0)
+        ::close(fd);
+    error = failure.description;
+    return false;
+}
+
+RunData::RunData(double interval) : Interval(interval) {
+    Clear();
+}
+
+void RunData::Clear() {
+    XUnit = TimeUnit::None;
+    Names.clear();
+    Xs = {};
+    Least = Most = 0;
+    Values = {};
+    Lowest = std::numeric_limits<float>::infinity();
+    Highest = -std::numeric_limits<float>::infinity();
+    Attached = {};
+    Steps.clear();
+    StepCount = 0;
+    GapStep = 0;
+    Looked = 0;
+    StepGaps = {};
+    LiveGaps = {};
+    GapStarts = {};
+    ++Runs;
+    ++Marks;
+}
+
+void RunData::SetUnit(TimeUnit unit) {
+    XUnit = unit;
+}
+
+void RunData::Add(qint64 line, const DataRecord::Record& record) {
+    if (Xs.empty())
+        Names = ReadingNames(int(record.readings.size()));
+    double x = double(line);
+    if (XUnit != TimeUnit::None && record.runTime)
+        x = *record.runTime;
+    else if (Interval > 0)
+        x = double(line) * Interval;
+    if (XUnit != TimeUnit::None && !Xs.empty() && Interval <= 0) {
+        ++Steps[std::llround((x - Xs.back()) / Resolution())];
+        ++StepCount;
+    }
+    Least = Xs.empty() ? x : std::min(Least, x);
+    Most = Xs.empty() ? x : std::max(Most, x);
+    Xs.push_back(x);
+    for (int column = 0; column < Columns(); ++column) {
+        const float value = column < record.readings.size() ? float(record.readings[column])
+                                                            : std::numeric_limits<float>::quiet_NaN();
+        Values.push_back(value);
+        if (std::isfinite(value)) {
+            Lowest = std::min(Lowest, value);
+            Highest = std::max(Highest, value);
+        }
+    }
+    if (!record.messages.isEmpty()) {
+        Attached.push_back({Size() - 1, line, record.messages.join(' ')});
+        ++Marks;
+    }
+}
+
+double RunData::UnitSeconds() const {
+    switch (XUnit) {
+    case TimeUnit::Hours:
+        return 3600;
+    case TimeUnit::Minutes:
+        return 60;
+    default:
+        return 1;
+    }
+}
+
+double RunData::Resolution() const {
+    switch (XUnit) {
+    case TimeUnit::Hours:
+        return 1e-5;
+    case TimeUnit::Minutes:
+        return 1e-3;
+    default:
+        return 0.1;
+    }
+}
+
+double RunData::MedianStep() const {
+    if (StepCount == 0)
+        return 0;
+    // The lower median: a step that occurred.
+    qint64 left = (StepCount - 1) / 2;
+    for (const auto& [step, count] : Steps) {
+        if (left < count)
+            return double(step) * Resolution();
+        left -= count;
+    }
+    return 0;
+}
+
+double RunData::IntervalSeconds() const {
+    if (Interval > 0)
+        return Interval;
+    return XUnit == TimeUnit::None ? 0 : MedianStep() * UnitSeconds();
+}
+
+void RunData::FindGaps() {
+    // Without TE4a's run time the records carry no time, and their steps say nothing.
+    if (XUnit == TimeUnit::None)
+        return;
+    const double step = Interval > 0 ? Interval / UnitSeconds() : MedianStep();
+    if (step <= 0)
+        return;
+    if (step != GapStep) {
+        GapStep = step;
+        StepGaps.clear();
+        Looked = 0;
+    }
+    for (qsizetype i = std::max<qsizetype>(Looked, 1); i < Size(); ++i) {
+        if (Xs[size_t(i)] - Xs[size_t(i - 1)] > 3 * step)
+            StepGaps.push_back(i - 1);
+    }
+    Looked = Size();
+    MergeGaps();
+}
+
+void RunData::MarkGapAtEnd() {
+    if (Xs.empty() || (!LiveGaps.empty() && LiveGaps.back() == Size() - 1))
+        return;
+    LiveGaps.push_back(Size() - 1);
+    MergeGaps();
+}
+
+void RunData::MergeGaps() {
+    std::vector<qsizetype> merged;
+    std::set_union(StepGaps.begin(), StepGaps.end(), LiveGaps.begin(), LiveGaps.end(),
+                   std::back_inserter(merged));
+    if (merged != GapStarts) {
+        GapStarts = std::move(merged);
+        ++Marks;
+    }
+}
+
+QString RunData::XTitle() const {
+    switch (XUnit) {
+    case TimeUnit::Hours:
+        return QStringLiteral("Run time (h)");
+    case TimeUnit::Minutes:
+        return QStringLiteral("Run time (min)");
+    case TimeUnit::Seconds:
+        return QStringLiteral("Run time (s)");
+    case TimeUnit::None:
+        break;
+    }
+    return Interval > 0 ? QStringLiteral("Time (s)") : QStringLiteral("Record");
+}
+
+QString RunData::YTitle() const {
+    return Temperatures() ? QStringLiteral("Temperature (°C)") : QStringLiteral("Reading");
+}
+
+QString RunData::XText(double x) const {
+    switch (XUnit) {
+    case TimeUnit::Hours:
+        return QStringLiteral("%1 h").arg(x, 0, 'f', 5);
+    case TimeUnit::Minutes:
+        return QStringLiteral("%1 min").arg(x, 0, 'f', 3);
+    case TimeUnit::Seconds:
+        return QStringLiteral("%1 s").arg(x, 0, 'f', 1);
+    case TimeUnit::None:
+        break;
+    }
+    return Interval > 0 ? QStringLiteral("%1 s").arg(x) : QStringLiteral("record %1").arg(qint64(x));
+}
+
+qint64 LoadRun(QIODevice& file, RunData& data, const std::function<void(qint64, const QString&)>& report,
+               QString& error) {
+    DataRecord::LineReader reader(file);
+    QByteArray line;
+    bool unitKnown = false;
+    qint64 reported = 0;
+    while (reader.Next(line)) {
+        if (reader.CutShort()) {
+            report(reader.LineNumber(), QStringLiteral("cut short: the file ends inside this record"));
+            ++reported;
+            break;
+        }
+        auto record = DataRecord::Parse(line, data.Unit());
+        if (!unitKnown && !record.state.isEmpty()) {
+            // The first record tells whether the file has TE4a's run time.
+            unitKnown = true;
+            data.SetUnit(DataRecord::DetectTimeUnit(line));
+            record = DataRecord::Parse(line, data.Unit());
+        }
+        if (!record.problem.isEmpty()) {
+            report(reader.LineNumber(), record.problem);
+            ++reported;
+            continue;
+        }
+        data.Add(reader.LineNumber(), record);
+    }
+    data.FindGaps();
+    error = reader.Error();
+    return reported;
+}
