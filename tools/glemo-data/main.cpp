@@ -16,9 +16,11 @@ namespace {
 // Each command adds its row here.
 const Command Commands[] = {
     {"csv", "the records as CSV, one row each, for a spreadsheet", &Csv::Main, false, false},
-    {"summary", "records, run time, each column's range and mean, messages and gaps", &Summary::Main, false, false},
+    {"summary", "records, run time, each column's range and mean, messages and gaps", &Summary::Main, false,
+     false},
     {"plot", "draws a data file's readings over the run time as SVG or PNG", RunPlot, true, true},
-    {"view", "shows a data file's chart in a window and follows the file as a run writes it", RunView, true, false},
+    {"view", "shows a data file's chart in a window and follows the file as a run writes it", RunView, true,
+     false},
     {nullptr, nullptr, nullptr, false, false},
 };
 
