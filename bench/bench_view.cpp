@@ -126,8 +126,9 @@ int Follow(const QString& program, int seconds, int rounds, double historyHours)
         tick(++n);
         Store(fd, second++);
     }
-    std::vector<double> shares;
-    std::vector<double> wakeUps;
+    // Of each round, with records coming and idle.
+    std::vector<double> shares[2];
+    std::vector<double> wakeUps[2];
     for (int round = 1; round <= rounds; ++round) {
         for (const bool records : {true, false}) {
             const Usage before = UsageOf(view.processId());
@@ -150,15 +151,16 @@ int Follow(const QString& program, int seconds, int rounds, double historyHours)
             std::printf("round %d, %-22s CPU %.3f s in %.1f s = %.3f %% of a core, %.1f wake-ups a second\n",
                         round, records ? "a record a second:" : "no record (idle):", after.cpu - before.cpu,
                         wall, share, woke);
-            if (records) {
-                shares.push_back(share);
-                wakeUps.push_back(woke);
-            }
+            shares[records].push_back(share);
+            wakeUps[records].push_back(woke);
         }
     }
-    if (rounds > 1)
-        std::printf("median, a record a second: %.3f %% of a core, %.1f wake-ups a second\n", Median(shares),
-                    Median(wakeUps));
+    if (rounds > 1) {
+        std::printf("median, a record a second: %.3f %% of a core, %.1f wake-ups a second\n",
+                    Median(shares[1]), Median(wakeUps[1]));
+        std::printf("median, no record (idle): %.3f %% of a core, %.1f wake-ups a second\n",
+                    Median(shares[0]), Median(wakeUps[0]));
+    }
     view.terminate();
     view.waitForFinished();
     ::close(fd);
