@@ -20,11 +20,11 @@ class Clock;
 //   PREFIX/record  each stored record: {"record": 12, "time": "...", "state": "ON", "runTime": 1.5,
 //                  "runTimeUnit": "h", "readings": [20.1, -5.5], "messages": ["ALARM: 3"]}
 //   PREFIX/status  each status change, retained: {"status": "Running", "time": "..."}
-//   PREFIX/alarm   each alarm or stop line and each message: {"alarm": "ALARM: 12", "time": "..."} or
-//                  {"title": "...", "message": "...", "time": "..."}
-//   PREFIX/online  "true" on each connect, retained; "false" when the runner ends, and as the broker's last
-//   will
-//                  when it vanishes without saying goodbye.
+//   PREFIX/alarm   each alarm or stop line and each message:
+//                  {"kind": "ALARM", "text": "ALARM: 12", "time": "..."} or
+//                  {"kind": "message", "title": "...", "text": "...", "time": "..."}
+//   PREFIX/online  "true" on each connect, retained; "false" when the runner ends, and as its last will
+//                  (published by the broker) when it vanishes without saying goodbye.
 class MqttEvents : public QObject, public RunEvents {
     Q_OBJECT
 public:
