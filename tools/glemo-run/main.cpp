@@ -1,5 +1,6 @@
 // glemo-run: the Cycle/Logging window's run without a display (see RunOptions.cpp for the usage).
 #include "HeadlessRun.h"
+#include "MqttEvents.h"
 #include "RunOptions.h"
 #include "StdoutEvents.h"
 #include "StopSignals.h"
@@ -14,24 +15,7 @@
 #include <cstdio>
 #include <memory>
 
-// MQTT joins the run here and only here: MakeMqttEvents, declared in MqttEvents.h beside this file, makes the
-// broker's listener. A build without that file has no MQTT, and --mqtt is refused.
-#if __has_include("MqttEvents.h")
-#include "MqttEvents.h"
-#define GLEMO_RUN_MQTT 1
-#endif
-
 namespace {
-
-std::unique_ptr<RunEvents> MqttListener(const QString& url, QString& error) {
-#ifdef GLEMO_RUN_MQTT
-    return MakeMqttEvents(url, error);
-#else
-    Q_UNUSED(url);
-    error = QStringLiteral("--mqtt: this glemo-run was built without MQTT");
-    return nullptr;
-#endif
-}
 
 void PrintError(const QString& text) {
     std::fprintf(stderr, "glemo-run: %s\n", text.toUtf8().constData());
@@ -74,7 +58,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<RunEvents> mqtt;
     if (!options.mqttUrl.isEmpty()) {
         QString error;
-        mqtt = MqttListener(options.mqttUrl, error);
+        mqtt = MakeMqttEvents(options.mqttUrl, error);
         if (!mqtt) {
             PrintError(error);
             return HeadlessRun::Refused;
