@@ -182,6 +182,11 @@ QList<QByteArray> MqttSubscriber::Payloads(const QByteArray& topic) const {
     return payloads;
 }
 
+QByteArray MqttSubscriber::Last(const QByteArray& topic) const {
+    const QList<QByteArray> payloads = Payloads(topic);
+    return payloads.isEmpty() ? QByteArray() : payloads.last();
+}
+
 void MqttSubscriber::OnConnect(mosquitto* client, void* self, int rc) {
     if (rc == 0)
         mosquitto_subscribe(client, nullptr, static_cast<MqttSubscriber*>(self)->filter.constData(), 1);

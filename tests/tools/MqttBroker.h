@@ -68,6 +68,8 @@ public:
     QList<Message> Messages() const;
     // The payloads received on `topic`, in order.
     QList<QByteArray> Payloads(const QByteArray& topic) const;
+    // The last payload received on `topic`; empty before any.
+    QByteArray Last(const QByteArray& topic) const;
 
 private:
     static void OnConnect(mosquitto* client, void* self, int rc);

@@ -385,8 +385,9 @@ private slots:
         events->Status(QStringLiteral("Stopped"));
         events.reset();
         broker.Resume();
+        // The broker may still hold the retained "true" when the subscriber comes: the last word counts.
         MqttSubscriber subscriber(broker.Port(), "lab/c6/online");
-        QTRY_COMPARE_WITH_TIMEOUT(subscriber.Payloads("lab/c6/online"), QList<QByteArray>{"false"}, Patience);
+        QTRY_COMPARE_WITH_TIMEOUT(subscriber.Last("lab/c6/online"), QByteArray("false"), Patience);
     }
 
     // A runner killed outright leaves online "false": the last will the broker publishes for it.
