@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/QtSerialPort.h"
+#include "platform/SettingsFolders.h"
 
 #include <QCoreApplication>
 
@@ -75,6 +76,7 @@ int main(int argc, char* argv[]) {
     };
     platform.clock = &clock;
     platform.ProgramFolder = programFolder;
+    platform.Settings = SettingsFoldersFor(programFolder);
     platform.Locale = QLocale::system();
 
     StopSignals stopSignals;
