@@ -37,7 +37,7 @@ int main(int argc, char* argv[]) {
     DesktopHelpViewer helpViewer;
 
     Platform platform;
-    platform.NewSerialPort = [programFolder] { return std::make_unique<QtSerialPort>(programFolder); };
+    platform.NewSerialPort = [settings] { return std::make_unique<QtSerialPort>(settings); };
     platform.clock = &clock;
     platform.prompter = &prompter;
     platform.fileDialogs = &fileDialogs;
