@@ -3,6 +3,7 @@
 #include "platform/ProgramState.h"
 #include "platform/Prompter.h"
 #include "platform/RegularFile.h"
+#include "platform/SettingsFolders.h"
 #include "platform/Text8.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
+const QString FileName = QStringLiteral("Glemo.ini");
 
 // Reading past the last item has no operating-system error, so it carries a number of its own.
 constexpr int InputPastEndOfFile = 62;
@@ -61,12 +63,8 @@ QString ShownItem(const QByteArray& item) {
 
 } // namespace
 
-QString ConfigurationPath(const QString& programFolder) {
-    return QDir(programFolder).filePath(QStringLiteral("Glemo.ini"));
-}
-
-void LoadConfiguration(ProgramState& state, const QString& programFolder, Prompter& prompter) {
-    const QString path = ConfigurationPath(programFolder);
+void LoadConfiguration(ProgramState& state, const SettingsFolders& folders, Prompter& prompter) {
+    const QString path = folders.ReadPath(FileName);
     QByteArray contents;
     QByteArray item;
     FileError failure;
@@ -106,13 +104,18 @@ void LoadConfiguration(ProgramState& state, const QString& programFolder, Prompt
         Prompter::Icon::Exclamation, Prompter::Buttons::Ok);
 }
 
-void SaveDefaults(const ProgramState& state, const QString& programFolder, Prompter& prompter) {
-    const QString path = ConfigurationPath(programFolder);
+void SaveDefaults(const ProgramState& state, const SettingsFolders& folders, Prompter& prompter) {
+    const QString path = folders.WritePath(FileName);
     const QByteArray line = QByteArray("PORT=COM") + QByteArray::number(state.ComPort) + "\r\n";
 
     FileError failure;
     bool failed = false;
-    if (std::FILE* file = CreateRegularFile(path, failure)) {
+    // The first save of an installed copy makes the user's folder (and ~/.config, when even that is missing).
+    errno = 0;
+    if (!folders.User.isEmpty() && !QDir().mkpath(folders.User)) {
+        failed = true;
+        failure = SystemError(errno);
+    } else if (std::FILE* file = CreateRegularFile(path, failure)) {
         errno = 0;
         const auto size = static_cast<std::size_t>(line.size());
         if (std::fwrite(line.constData(), 1, size, file) != size || std::fflush(file) != 0) {

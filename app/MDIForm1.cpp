@@ -93,7 +93,7 @@ void MDIForm1::Load() {
     state.VersionNotes = BuildVersionNotes();
     state.ComPort = 1;
     setWindowTitle(Title);
-    LoadConfiguration(state, platform.ProgramFolder, *platform.prompter);
+    LoadConfiguration(state, platform.Settings, *platform.prompter);
     setWindowTitle(windowTitle() + PortSuffix(state.ComPort));
 }
 
@@ -158,7 +158,7 @@ void MDIForm1::mnuSelectComPort_Click() {
 void MDIForm1::mnuSaveDefaults_Click() {
     if (!MenuEnabled(mnuConfigure))
         return;
-    SaveDefaults(state, platform.ProgramFolder, *platform.prompter);
+    SaveDefaults(state, platform.Settings, *platform.prompter);
 }
 
 void MDIForm1::mnuVirtualPanel_Click() {

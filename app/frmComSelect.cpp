@@ -29,7 +29,7 @@ frmComSelect::frmComSelect(MDIForm1& owner)
 
     QRadioButton** buttons[] = {&optCom1, &optCom2, &optCom3, &optCom4};
     QLabel** devices[] = {&lblDevice1, &lblDevice2, &lblDevice3, &lblDevice4};
-    const QString folder = owner.Seams().ProgramFolder;
+    const SettingsFolders& folders = owner.Seams().Settings;
     for (qint16 port = 1; port <= 4; ++port) {
         auto* option = new QRadioButton(QStringLiteral("COM %1").arg(port), Frame1);
         option->setObjectName(QStringLiteral("optCom%1").arg(port));
@@ -39,7 +39,7 @@ frmComSelect::frmComSelect(MDIForm1& owner)
                 optCom_Click(port);
         });
 
-        auto* device = new QLabel(PortDevice(port, folder), Frame1);
+        auto* device = new QLabel(PortDevice(port, folders), Frame1);
         device->setObjectName(QStringLiteral("lblDevice%1").arg(port));
         device->setAccessibleName(QStringLiteral("Device of COM %1").arg(port));
         QPalette grey = device->palette();

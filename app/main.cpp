@@ -9,6 +9,7 @@
 #include "platform/QtFileDialogs.h"
 #include "platform/QtPrompter.h"
 #include "platform/QtSerialPort.h"
+#include "platform/SettingsFolders.h"
 
 #include <QApplication>
 #include <QFile>
@@ -28,18 +29,21 @@ int main(int argc, char* argv[]) {
         QApplication::setWindowIcon(QIcon(icon));
 
     const QString programFolder = QCoreApplication::applicationDirPath();
+    // An installed copy cannot write its folder: the user's own folder then holds the configuration.
+    const SettingsFolders settings = SettingsFoldersFor(programFolder);
     SystemClock clock;
     QtPrompter prompter;
     QtFileDialogs fileDialogs;
     DesktopHelpViewer helpViewer;
 
     Platform platform;
-    platform.NewSerialPort = [programFolder] { return std::make_unique<QtSerialPort>(programFolder); };
+    platform.NewSerialPort = [settings] { return std::make_unique<QtSerialPort>(settings); };
     platform.clock = &clock;
     platform.prompter = &prompter;
     platform.fileDialogs = &fileDialogs;
     platform.helpViewer = &helpViewer;
     platform.ProgramFolder = programFolder;
+    platform.Settings = settings;
     platform.Locale = QLocale::system();
 
     ProgramState state;

@@ -107,8 +107,8 @@ bool UseChiller(TestPlatform& test, SystemClock& clock, const QString& device) {
         return false;
     ini.write("COM1=" + device.toLocal8Bit() + "\n");
     ini.close();
-    const QString folder = test.folder.path();
-    test.platform.NewSerialPort = [folder] { return std::make_unique<QtSerialPort>(folder); };
+    const SettingsFolders folders = test.platform.Settings;
+    test.platform.NewSerialPort = [folders] { return std::make_unique<QtSerialPort>(folders); };
     test.platform.clock = &clock;
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "app/Configuration.h"
 #include "platform/ProgramState.h"
+#include "platform/SettingsFolders.h"
 
 #include <QFile>
 
@@ -18,15 +19,15 @@ bool IsSkipped(char c) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray contents(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QString folder = FuzzFolder().path();
-    QFile file(ConfigurationPath(folder));
+    const SettingsFolders folders{FuzzFolder().path(), {}};
+    QFile file(folders.ProgramPath(QStringLiteral("Glemo.ini")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contents) != contents.size())
         Broken("cannot write Glemo.ini");
     file.close();
 
     ProgramState state;
     ScriptedPrompter prompter;
-    LoadConfiguration(state, folder, prompter);
+    LoadConfiguration(state, folders, prompter);
 
     Require(prompter.boxes.size() == 1, "exactly one message box");
     const QString title = prompter.boxes[0].title;

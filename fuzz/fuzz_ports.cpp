@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     file.close();
 
     for (int port = 1; port <= 4; ++port) {
-        const QString device = PortDevice(port, folder);
+        const QString device = PortDevice(port, SettingsFolders{folder, {}});
         Require(!device.isEmpty(), "every port has a device");
         Require(!device.contains(QLatin1Char('\n')), "a device name is one line");
         const auto isBlank = [](QChar c) {

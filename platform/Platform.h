@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SerialPort.h"
+#include "platform/SettingsFolders.h"
 
 #include <QLocale>
 #include <QString>
@@ -18,6 +19,7 @@ struct Platform {
     Prompter* prompter = nullptr;
     FileDialogs* fileDialogs = nullptr;
     HelpViewer* helpViewer = nullptr;
-    QString ProgramFolder; // where Glemo.ini, ports.ini and the help file live
-    QLocale Locale;        // regional decimal separator and time format
+    QString ProgramFolder;    // where the help file lives
+    SettingsFolders Settings; // where Glemo.ini and ports.ini are read and written
+    QLocale Locale;           // regional decimal separator and time format
 };

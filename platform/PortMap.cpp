@@ -2,19 +2,22 @@
 
 #include "platform/RegularFile.h"
 
-#include <QDir>
+#include <QByteArrayList>
 
 namespace {
 
 // A few lines are all the file ever needs; more is not read.
 constexpr qsizetype MaxRead = 64 * 1024;
 
-// The device of the first line "COMn=<device>" for the port (key in any case, blanks around key and device
-// dropped, blanks inside the device kept); lines starting with '#' or ';' are comments.
-QString MappedDevice(int port, const QString& programFolder) {
+const QString FileName = QStringLiteral("ports.ini");
+
+// The device of the file's first line "COMn=<device>" for the port (key in any case, blanks around key and
+// device dropped, blanks inside the device kept); lines starting with '#' or ';' are comments. Empty when
+// the file names none, or cannot be read.
+QString MappedDevice(int port, const QString& path) {
     QByteArray contents;
     FileError error;
-    if (!ReadRegularFile(QDir(programFolder).filePath(QStringLiteral("ports.ini")), MaxRead, contents, error))
+    if (!ReadRegularFile(path, MaxRead, contents, error))
         return {};
     const QByteArray key = "COM" + QByteArray::number(port);
     for (const QByteArray& raw : contents.split('\n')) {
@@ -31,8 +34,13 @@ QString MappedDevice(int port, const QString& programFolder) {
 
 } // namespace
 
-QString PortDevice(int port, const QString& programFolder) {
-    const QString mapped = MappedDevice(port, programFolder);
+QString PortDevice(int port, const SettingsFolders& folders) {
+    // An empty device names none, in either file, so the next file's line then counts.
+    QString mapped;
+    if (!folders.User.isEmpty())
+        mapped = MappedDevice(port, folders.UserPath(FileName));
+    if (mapped.isEmpty())
+        mapped = MappedDevice(port, folders.ProgramPath(FileName));
     if (!mapped.isEmpty())
         return mapped;
 #ifdef Q_OS_WIN

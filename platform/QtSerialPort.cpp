@@ -51,8 +51,8 @@ SerialPort::ErrorKind FailureKind(QSerialPort::SerialPortError error) {
 
 } // namespace
 
-QtSerialPort::QtSerialPort(const QString& folder, QObject* parent)
-    : SerialPort(parent), programFolder(folder) {
+QtSerialPort::QtSerialPort(const SettingsFolders& settingsFolders, QObject* parent)
+    : SerialPort(parent), folders(settingsFolders) {
     // Queued: Qt raises no readyRead while a slot of it still runs, and a reception handler may wait for the
     // next reply inside itself (a message box, a command sent from it).
     connect(&port, &QSerialPort::readyRead, this, &SerialPort::OnComm, Qt::QueuedConnection);
@@ -76,7 +76,7 @@ void QtSerialPort::SetCommPort(int value) {
 }
 
 QString QtSerialPort::DeviceName() const {
-    return fixedDevice.isEmpty() ? PortDevice(commPort, programFolder) : fixedDevice;
+    return fixedDevice.isEmpty() ? PortDevice(commPort, folders) : fixedDevice;
 }
 
 void QtSerialPort::SetLineSettings(const LineSettings& value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SerialPort.h"
+#include "platform/SettingsFolders.h"
 
 #include <QLoggingCategory>
 #include <QSerialPort>
@@ -14,7 +15,8 @@ Q_DECLARE_LOGGING_CATEGORY(LinkTrace)
 class QtSerialPort : public SerialPort {
     Q_OBJECT
 public:
-    explicit QtSerialPort(const QString& programFolder, QObject* parent = nullptr);
+    // COM n is mapped to its device by the ports.ini files of `folders`.
+    explicit QtSerialPort(const SettingsFolders& folders, QObject* parent = nullptr);
     ~QtSerialPort() override;
 
     // A device named directly (a program given "/dev/ttyUSB0" on its command line): every COM port is this
@@ -39,7 +41,7 @@ private:
     void Trace(const char* direction, const QByteArray& bytes, const QString& failure = {}) const;
 
     QSerialPort port;
-    QString programFolder;
+    SettingsFolders folders;
     QString fixedDevice;
     int commPort = 1;
     QString openedDevice; // the device of the open port, for the trace

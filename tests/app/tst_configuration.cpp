@@ -1,5 +1,6 @@
 #include "app/Configuration.h"
 #include "platform/ProgramState.h"
+#include "platform/SettingsFolders.h"
 
 #include "TestPlatform.h"
 
@@ -96,9 +97,24 @@ bool Prepare(Setup setup, const QString& path, const QByteArray& contents) {
     return false;
 }
 
+// What stands at a path, read without opening anything but a regular file: "<none>", "<fifo>", "<other>",
+// or the file's bytes.
+QByteArray Snapshot(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return "<none>";
+    if (S_ISFIFO(info.st_mode))
+        return "<fifo>";
+    return S_ISREG(info.st_mode) ? ReadAll(path) : QByteArray("<other>");
+}
+
+// Which of the two configuration files a message names or a save wrote.
+enum class Where { Program, User, Neither };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(Where)
 
 class tst_Configuration : public QObject {
     Q_OBJECT
@@ -108,6 +124,10 @@ private slots:
     void saveThenLoad();
     void saveFailure_data();
     void saveFailure();
+    void userFolder_data();
+    void userFolder();
+    void userFolderOnSave_data();
+    void userFolderOnSave();
 };
 
 void tst_Configuration::load_data() {
@@ -191,7 +211,7 @@ void tst_Configuration::load() {
 
     ProgramState state;
     ScriptedPrompter prompter;
-    LoadConfiguration(state, folder.path(), prompter);
+    LoadConfiguration(state, SettingsFolders{folder.path(), {}}, prompter);
 
     QCOMPARE(state.ComPort, qint16(port));
     QCOMPARE(prompter.boxes.size(), 1);
@@ -212,7 +232,7 @@ void tst_Configuration::saveThenLoad() {
     ProgramState saved;
     saved.ComPort = 3;
     ScriptedPrompter prompter;
-    SaveDefaults(saved, folder.path(), prompter);
+    SaveDefaults(saved, SettingsFolders{folder.path(), {}}, prompter);
 
     QCOMPARE(ReadAll(path), QByteArray("PORT=COM3\r\n"));
     QCOMPARE(prompter.boxes.size(), 1);
@@ -222,7 +242,7 @@ void tst_Configuration::saveThenLoad() {
     QCOMPARE(prompter.boxes[0].text, ExpectedText(QStringLiteral("CONFIGURATION SAVED"), path, QString()));
 
     ProgramState loaded;
-    LoadConfiguration(loaded, folder.path(), prompter);
+    LoadConfiguration(loaded, SettingsFolders{folder.path(), {}}, prompter);
     QCOMPARE(loaded.ComPort, qint16(3));
     QCOMPARE(prompter.boxes.size(), 2);
     QCOMPARE(prompter.boxes[1].title, QStringLiteral("CONFIGURATION LOADED"));
@@ -256,7 +276,7 @@ void tst_Configuration::saveFailure() {
     ProgramState state;
     state.ComPort = 2;
     ScriptedPrompter prompter;
-    SaveDefaults(state, folder, prompter);
+    SaveDefaults(state, SettingsFolders{folder, {}}, prompter);
 
     QCOMPARE(state.ComPort, qint16(2));
     QCOMPARE(prompter.boxes.size(), 1);
@@ -265,6 +285,153 @@ void tst_Configuration::saveFailure() {
     QCOMPARE(prompter.boxes[0].icon, Prompter::Icon::Exclamation);
     QCOMPARE(prompter.boxes[0].buttons, Prompter::Buttons::Ok);
     QCOMPARE(prompter.boxes[0].text, ExpectedText(title, path, detail));
+}
+
+// Beside the program, and in the user's own folder when the program's cannot be written: which file is read,
+// the path each message names, where Save Defaults writes, and that the next start finds what was saved.
+void tst_Configuration::userFolder_data() {
+    QTest::addColumn<Setup>("program");   // beside the program: none, PORT=COM2, or a FIFO
+    QTest::addColumn<bool>("userFile");   // the user's file holds PORT=COM3
+    QTest::addColumn<bool>("userFolder"); // the program's folder cannot be written
+    QTest::addColumn<int>("port");        // loaded at start
+    QTest::addColumn<QString>("title");   // of the box at start
+    QTest::addColumn<Where>("read");      // the file the box names
+    QTest::addColumn<QString>("detail");  // its error, for NO CONFIGURATION FILE
+    QTest::addColumn<Where>("saved");     // where Save Defaults wrote; Neither when it failed
+
+    const QString loaded = QStringLiteral("CONFIGURATION LOADED");
+    const QString none = QStringLiteral("NO CONFIGURATION FILE");
+    const QString notFound = SystemError(ENOENT);
+    using W = Where;
+
+    // A writable folder: exactly as before, the user's file is never looked at.
+    QTest::newRow("writable, nothing")
+        << Setup::NoFile << false << false << 1 << none << W::Program << notFound << W::Program;
+    QTest::newRow("writable, the user's file only")
+        << Setup::NoFile << true << false << 1 << none << W::Program << notFound << W::Program;
+    QTest::newRow("writable, beside the program")
+        << Setup::File << false << false << 2 << loaded << W::Program << QString() << W::Program;
+    QTest::newRow("writable, both") << Setup::File << true << false << 2 << loaded << W::Program << QString()
+                                    << W::Program;
+    QTest::newRow("writable, a FIFO beside the program")
+        << Setup::Fifo << false << false << 1 << none << W::Program << NotARegularFile << W::Neither;
+    QTest::newRow("writable, a FIFO and the user's file")
+        << Setup::Fifo << true << false << 1 << none << W::Program << NotARegularFile << W::Neither;
+
+    // Installed: the user's file wins, and is where a save goes and the first start's message points.
+    QTest::newRow("installed, nothing")
+        << Setup::NoFile << false << true << 1 << none << W::User << notFound << W::User;
+    QTest::newRow("installed, the user's file only")
+        << Setup::NoFile << true << true << 3 << loaded << W::User << QString() << W::User;
+    QTest::newRow("installed, beside the program")
+        << Setup::File << false << true << 2 << loaded << W::Program << QString() << W::User;
+    QTest::newRow("installed, both") << Setup::File << true << true << 3 << loaded << W::User << QString()
+                                     << W::User;
+    QTest::newRow("installed, a FIFO beside the program")
+        << Setup::Fifo << false << true << 1 << none << W::Program << NotARegularFile << W::User;
+    QTest::newRow("installed, a FIFO and the user's file")
+        << Setup::Fifo << true << true << 3 << loaded << W::User << QString() << W::User;
+}
+
+void tst_Configuration::userFolder() {
+    QFETCH(Setup, program);
+    QFETCH(bool, userFile);
+    QFETCH(bool, userFolder);
+    QFETCH(int, port);
+    QFETCH(QString, title);
+    QFETCH(Where, read);
+    QFETCH(QString, detail);
+    QFETCH(Where, saved);
+
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString programFolder = temporary.filePath(QStringLiteral("program"));
+    const QString user = temporary.filePath(QStringLiteral("config/glemo-vizevo"));
+    QVERIFY(QDir().mkdir(programFolder));
+    const QString programPath = programFolder + QStringLiteral("/Glemo.ini");
+    const QString userPath = user + QStringLiteral("/Glemo.ini");
+    QVERIFY(Prepare(program, programPath, "PORT=COM2\r\n"));
+    // Without a file of the user's, not even the folder is there yet, as on a first start.
+    if (userFile)
+        QVERIFY(QDir().mkpath(user) && WriteAll(userPath, "PORT=COM3\r\n"));
+    const SettingsFolders folders{programFolder, userFolder ? user : QString()};
+    const auto pathOf = [&](Where where) { return where == Where::User ? userPath : programPath; };
+
+    ProgramState state;
+    ScriptedPrompter prompter;
+    LoadConfiguration(state, folders, prompter);
+    QCOMPARE(state.ComPort, qint16(port));
+    QCOMPARE(prompter.boxes.size(), 1);
+    QCOMPARE(prompter.boxes[0].title, title);
+    QCOMPARE(prompter.boxes[0].text, ExpectedText(title, pathOf(read), detail));
+
+    const QByteArray programBefore = Snapshot(programPath);
+    const QByteArray userBefore = Snapshot(userPath);
+    state.ComPort = 4;
+    SaveDefaults(state, folders, prompter);
+    QCOMPARE(prompter.boxes.size(), 2);
+    if (saved == Where::Neither) {
+        const QString failed = QStringLiteral("CONFIGURATION WAS NOT SUCCESSFULLY SAVED");
+        QCOMPARE(prompter.boxes[1].title, failed);
+        QCOMPARE(prompter.boxes[1].text, ExpectedText(failed, programPath, NotARegularFile));
+    } else {
+        const QString done = QStringLiteral("CONFIGURATION SAVED");
+        QCOMPARE(prompter.boxes[1].title, done);
+        QCOMPARE(prompter.boxes[1].text, ExpectedText(done, pathOf(saved), QString()));
+    }
+    QCOMPARE(Snapshot(programPath), saved == Where::Program ? QByteArray("PORT=COM4\r\n") : programBefore);
+    QCOMPARE(Snapshot(userPath), saved == Where::User ? QByteArray("PORT=COM4\r\n") : userBefore);
+
+    // The next start finds what was saved; after a failed save, what it found before.
+    ProgramState next;
+    LoadConfiguration(next, folders, prompter);
+    QCOMPARE(prompter.boxes.size(), 3);
+    if (saved == Where::Neither) {
+        QCOMPARE(next.ComPort, qint16(port));
+        QCOMPARE(prompter.boxes[2].text, prompter.boxes[0].text);
+    } else {
+        QCOMPARE(next.ComPort, qint16(4));
+        QCOMPARE(prompter.boxes[2].text,
+                 ExpectedText(QStringLiteral("CONFIGURATION LOADED"), pathOf(saved), QString()));
+    }
+}
+
+void tst_Configuration::userFolderOnSave_data() {
+    QTest::addColumn<QString>("inTheWay"); // a regular file where this folder should be; empty for none
+    QTest::addColumn<QString>("detail");   // the error of the failed save; empty when it is saved
+    QTest::newRow("made with its parent") << QString() << QString();
+    QTest::newRow("a file in the folder's place")
+        << QStringLiteral("config/glemo-vizevo") << SystemError(EEXIST);
+    QTest::newRow("a file in its parent's place") << QStringLiteral("config") << SystemError(ENOTDIR);
+}
+
+void tst_Configuration::userFolderOnSave() {
+    QFETCH(QString, inTheWay);
+    QFETCH(QString, detail);
+
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString user = temporary.filePath(QStringLiteral("config/glemo-vizevo"));
+    const QString path = user + QStringLiteral("/Glemo.ini");
+    if (!inTheWay.isEmpty()) {
+        QVERIFY(QDir().mkpath(QFileInfo(temporary.filePath(inTheWay)).path()));
+        QVERIFY(WriteAll(temporary.filePath(inTheWay), "not a folder"));
+    }
+
+    ProgramState state;
+    state.ComPort = 2;
+    ScriptedPrompter prompter;
+    SaveDefaults(state, SettingsFolders{temporary.path(), user}, prompter);
+
+    const QString title = detail.isEmpty() ? QStringLiteral("CONFIGURATION SAVED")
+                                           : QStringLiteral("CONFIGURATION WAS NOT SUCCESSFULLY SAVED");
+    QCOMPARE(prompter.boxes.size(), 1);
+    QCOMPARE(prompter.boxes[0].title, title);
+    QCOMPARE(prompter.boxes[0].text, ExpectedText(title, path, detail));
+    if (detail.isEmpty())
+        QCOMPARE(ReadAll(path), QByteArray("PORT=COM2\r\n"));
+    else
+        QCOMPARE(ReadAll(temporary.filePath(inTheWay)), QByteArray("not a folder"));
 }
 
 QTEST_GUILESS_MAIN(tst_Configuration)

@@ -55,6 +55,7 @@ int main(int argc, char* argv[]) {
     platform.fileDialogs = &fileDialogs;
     platform.helpViewer = &helpViewer;
     platform.ProgramFolder = folder;
+    platform.Settings = {folder, {}};
     UseMachinePorts(platform);
     platform.Locale = QLocale::c();
 

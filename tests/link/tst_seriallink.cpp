@@ -112,11 +112,11 @@ private slots:
 
         TestPlatform test;
         QVERIFY(MapComPort(test.folder.path(), 4, pty.Device()));
-        QtSerialPort port(test.folder.path());
+        QtSerialPort port(test.platform.Settings);
         port.SetCommPort(4);
         QCOMPARE(port.DeviceName(), pty.Device());
         // A device named directly stands for every port, whatever ports.ini says.
-        QtSerialPort named(test.folder.path());
+        QtSerialPort named(test.platform.Settings);
         named.UseDevice(QStringLiteral("/dev/ttyUSB7"));
         named.SetCommPort(4);
         QCOMPARE(named.DeviceName(), QStringLiteral("/dev/ttyUSB7"));
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(MapComPort(test.folder.path(), 1, pty.Device()));
 
         ProgramState state;
-        auto made = std::make_unique<QtSerialPort>(test.folder.path());
+        auto made = std::make_unique<QtSerialPort>(test.platform.Settings);
         QtSerialPort& port = *made;
         PanelLink link(state, std::move(made));
         if (how == QLatin1String("panel")) {
@@ -230,7 +230,7 @@ private slots:
         QStringList trace;
         TraceCollector collector(trace);
         QLoggingCategory::setFilterRules(QStringLiteral("glemo.link.debug=true"));
-        QtSerialPort port(test.folder.path());
+        QtSerialPort port(test.platform.Settings);
         port.SetCommPort(3);
         QVERIFY2(port.SetPortOpen(true), qPrintable(port.LastError()));
         QSignalSpy received(&port, &SerialPort::OnComm);
@@ -258,7 +258,7 @@ private slots:
             QSKIP(qPrintable(sim.Error()));
         TestPlatform test;
         QVERIFY(MapComPort(test.folder.path(), 1, sim.DevicePath()));
-        QtSerialPort port(test.folder.path());
+        QtSerialPort port(test.platform.Settings);
         port.SetCommPort(1);
         QVERIFY2(port.SetPortOpen(true), qPrintable(port.LastError()));
 
@@ -341,7 +341,7 @@ private slots:
             device = pty.Device();
             if (setup == QLatin1String("busy")) {
                 QVERIFY(MapComPort(test.folder.path(), 1, device));
-                holder = std::make_unique<QtSerialPort>(test.folder.path());
+                holder = std::make_unique<QtSerialPort>(test.platform.Settings);
                 holder->SetCommPort(1);
                 QVERIFY2(holder->SetPortOpen(true), qPrintable(holder->LastError()));
             } else {
@@ -351,13 +351,13 @@ private slots:
             }
         }
         QVERIFY(MapComPort(test.folder.path(), 2, device));
-        QtSerialPort port(test.folder.path());
+        QtSerialPort port(test.platform.Settings);
         port.SetCommPort(2);
         QVERIFY(!port.SetPortOpen(true));
         QCOMPARE(port.LastErrorKind(), kind);
 
         ProgramState state;
-        PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()));
+        PanelLink link(state, std::make_unique<QtSerialPort>(test.platform.Settings));
         QSignalSpy lost(&link, &PanelLink::CommsLost);
         QVERIFY(!link.OpenPort(2));
         QCOMPARE(lost.count(), 1);
@@ -371,7 +371,7 @@ private slots:
         const QString device = test.folder.filePath(QStringLiteral("no-such-tty"));
         QVERIFY(MapComPort(test.folder.path(), 2, device));
         ProgramState state;
-        PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()));
+        PanelLink link(state, std::make_unique<QtSerialPort>(test.platform.Settings));
         QSignalSpy lost(&link, &PanelLink::CommsLost);
         link.SendCommand(ChillerProtocol::PollCommand(), 2);
         QVERIFY(!link.PortOpen());
@@ -390,7 +390,7 @@ private slots:
         const QString device = pty.Device();
         QVERIFY(MapComPort(test.folder.path(), 1, device));
         ProgramState state;
-        PanelLink link(state, std::make_unique<QtSerialPort>(test.folder.path()));
+        PanelLink link(state, std::make_unique<QtSerialPort>(test.platform.Settings));
         QSignalSpy lost(&link, &PanelLink::CommsLost);
         QVERIFY(link.OpenPort(1));
         pty.Close();

@@ -1,4 +1,5 @@
-// Which device each COM port stands for: /dev/ttyS<n-1>, unless ports.ini in the program's folder maps it.
+// Which device each COM port stands for: /dev/ttyS<n-1>, unless ports.ini maps it, the user's line before the
+// program's folder's.
 #include "platform/PortMap.h"
 
 #include <QDir>
@@ -11,6 +12,23 @@
 namespace {
 
 enum class Setup { NoFile, File, Fifo, Folder };
+
+// Puts what the row asks for at `path`.
+bool Prepare(Setup setup, const QString& path, const QByteArray& contents) {
+    switch (setup) {
+    case Setup::NoFile:
+        return true;
+    case Setup::File: {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+    }
+    case Setup::Fifo:
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    case Setup::Folder:
+        return QDir().mkdir(path);
+    }
+    return false;
+}
 
 } // namespace
 
@@ -60,24 +78,55 @@ private slots:
 
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        const QString path = folder.filePath(QStringLiteral("ports.ini"));
-        switch (setup) {
-        case Setup::NoFile:
-            break;
-        case Setup::File: {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QCOMPARE(file.write(contents), contents.size());
-            break;
-        }
-        case Setup::Fifo:
-            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
-            break;
-        case Setup::Folder:
-            QVERIFY(QDir().mkdir(path));
-            break;
-        }
-        QCOMPARE(PortDevice(port, folder.path()), device);
+        QVERIFY(Prepare(setup, folder.filePath(QStringLiteral("ports.ini")), contents));
+        QCOMPARE(PortDevice(port, SettingsFolders{folder.path(), {}}), device);
+    }
+
+    // The program's ports.ini is an administrator's; a user's own, where the program's folder cannot be
+    // written, changes only the ports it names.
+    void merged_data() {
+        QTest::addColumn<Setup>("program");
+        QTest::addColumn<Setup>("user");
+        QTest::addColumn<QByteArray>("userContents");
+        QTest::addColumn<bool>("userFolder");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("device");
+
+        const QByteArray mine = "COM1=/dev/mine1\nCOM4=/dev/mine4\n";
+        QTest::newRow("the user's line wins for its port")
+            << Setup::File << Setup::File << mine << true << 1 << "/dev/mine1";
+        QTest::newRow("the program's line for a port the user's file leaves out")
+            << Setup::File << Setup::File << mine << true << 2 << "/dev/admin2";
+        QTest::newRow("the default for a port neither names")
+            << Setup::File << Setup::File << mine << true << 3 << "/dev/ttyS2";
+        QTest::newRow("the user's file alone")
+            << Setup::NoFile << Setup::File << mine << true << 4 << "/dev/mine4";
+        QTest::newRow("the user's empty device leaves the port to the program's line")
+            << Setup::File << Setup::File << QByteArray("COM1=\n") << true << 1 << "/dev/admin1";
+        // Opening a FIFO for reading waits for a writer; the port dialog must not.
+        QTest::newRow("a FIFO as the user's file")
+            << Setup::File << Setup::Fifo << QByteArray() << true << 1 << "/dev/admin1";
+        QTest::newRow("without a user's folder its file is not read")
+            << Setup::File << Setup::File << mine << false << 1 << "/dev/admin1";
+        QTest::newRow("without a user's folder nor the program's file")
+            << Setup::NoFile << Setup::File << mine << false << 4 << "/dev/ttyS3";
+    }
+    void merged() {
+        QFETCH(Setup, program);
+        QFETCH(Setup, user);
+        QFETCH(QByteArray, userContents);
+        QFETCH(bool, userFolder);
+        QFETCH(int, port);
+        QFETCH(QString, device);
+
+        QTemporaryDir programFolder;
+        QTemporaryDir userConfig;
+        QVERIFY(programFolder.isValid() && userConfig.isValid());
+        QVERIFY(Prepare(program, programFolder.filePath(QStringLiteral("ports.ini")),
+                        "COM1=/dev/admin1\nCOM2=/dev/admin2\n"));
+        QVERIFY(Prepare(user, userConfig.filePath(QStringLiteral("ports.ini")), userContents));
+        const SettingsFolders folders{programFolder.path(), userFolder ? userConfig.path() : QString()};
+        QCOMPARE(PortDevice(port, folders), device);
     }
 };
 

@@ -20,12 +20,12 @@ bool MapComPort(const QString& folder, int port, const QString& device) {
 }
 
 void UseMachinePorts(Platform& platform) {
-    const QString folder = platform.ProgramFolder;
-    platform.NewSerialPort = [folder] { return std::make_unique<QtSerialPort>(folder); };
+    const SettingsFolders folders = platform.Settings;
+    platform.NewSerialPort = [folders] { return std::make_unique<QtSerialPort>(folders); };
 }
 
 bool UseSimulator(Platform& platform, const SimProcess& sim, int port) {
-    if (!MapComPort(platform.ProgramFolder, port, sim.PortPath()))
+    if (!MapComPort(platform.Settings.Program, port, sim.PortPath()))
         return false;
     UseMachinePorts(platform);
     return true;

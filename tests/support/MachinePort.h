@@ -11,12 +11,12 @@ struct Platform;
 // first line of a port counts). False when the file cannot be written.
 [[nodiscard]] bool MapComPort(const QString& folder, int port, const QString& device);
 
-// The platform's serial ports are the machine's own, on the devices that the ports.ini of its program folder
-// maps them to.
+// The platform's serial ports are the machine's own, on the devices that the ports.ini files of its settings
+// folders map them to.
 void UseMachinePorts(Platform& platform);
 
 // COM `port` of the platform is the simulator's line (its PortPath), on the machine's own port: MapComPort
-// and UseMachinePorts. False when ports.ini cannot be written.
+// in the program's folder and UseMachinePorts. False when ports.ini cannot be written.
 [[nodiscard]] bool UseSimulator(Platform& platform, const SimProcess& sim, int port = 1);
 
 // A pseudo-terminal of the test's own: the program opens its device as a serial port, the test reads and

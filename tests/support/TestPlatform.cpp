@@ -72,5 +72,7 @@ TestPlatform::TestPlatform() {
     platform.fileDialogs = &fileDialogs;
     platform.helpViewer = &helpViewer;
     platform.ProgramFolder = folder.path();
+    // As in a copy whose folder can be written; a suite that wants the user's folder sets it.
+    platform.Settings = {folder.path(), {}};
     platform.Locale = QLocale::c();
 }

@@ -22,7 +22,7 @@ QString Usage() {
         "one line each with its time; SIGINT or SIGTERM stops the run as Stop does.\n"
         "\n"
         "Options:\n"
-        "  --port PORT           COM1, COM2, ... (the device ports.ini beside the program maps it to, else\n"
+        "  --port PORT           COM1, COM2, ... (the device ports.ini maps it to, as in the window, else\n"
         "                        /dev/ttyS0, /dev/ttyS1, ...) or a device path such as /dev/ttyUSB0\n"
         "  --overwrite           write over an existing data file (without it, an existing file ends the\n"
         "                        program before anything is sent)\n"

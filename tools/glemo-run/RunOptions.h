@@ -9,7 +9,7 @@ struct RunOptions {
 
     QString templatePath;
     QString dataPath;
-    // COM n, mapped to its device through ports.ini beside the program; 1 when a device is named directly.
+    // COM n, mapped to its device through ports.ini as in the window; 1 when a device is named directly.
     int comPort = 1;
     // A device named directly ("/dev/ttyUSB0"); empty for COM n.
     QString device;

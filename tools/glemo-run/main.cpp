@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Platform.h"
 #include "platform/QtSerialPort.h"
+#include "platform/SettingsFolders.h"
 
 #include <QCoreApplication>
 
@@ -65,16 +66,19 @@ int main(int argc, char* argv[]) {
         }
     }
 
-    // ports.ini is read beside the program, as the window reads it.
+    // ports.ini is found as the window finds it: beside the program, and in the user's folder as well when
+    // the program's cannot be written.
     const QString programFolder = QCoreApplication::applicationDirPath();
+    const SettingsFolders settings = SettingsFoldersFor(programFolder);
     Platform platform;
-    platform.NewSerialPort = [programFolder, device = options.device] {
-        auto port = std::make_unique<QtSerialPort>(programFolder);
+    platform.NewSerialPort = [settings, device = options.device] {
+        auto port = std::make_unique<QtSerialPort>(settings);
         port->UseDevice(device);
         return port;
     };
     platform.clock = &clock;
     platform.ProgramFolder = programFolder;
+    platform.Settings = settings;
     platform.Locale = QLocale::system();
 
     StopSignals stopSignals;
