@@ -20,6 +20,8 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Glemo Vizevo"));
+    // Ties the windows to the installed menu entry, for its icon and name in the desktop's task bar.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.glemo.Vizevo"));
     QApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
                                             .arg(GLEMO_VERSION_MAJOR)
                                             .arg(GLEMO_VERSION_MINOR)
