@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -166,6 +167,7 @@ private slots:
     void sameFileAndCommandsAsTheWindow();
     void sigtermDuringAStepChange();
     void sigtermWhileTheChillerIsSilent();
+    void brokerLinesBeginWithTheirTime();
     void refusedBeforeAnythingIsSent_data();
     void refusedBeforeAnythingIsSent();
 
@@ -265,6 +267,39 @@ void tst_HeadlessRunE2e::sigtermWhileTheChillerIsSilent() {
     QVERIFY(data.count('\n') >= 2);
     QVERIFY(ReadAll(dataPath + QStringLiteral(".TIM")).contains("= Timeout Error Occurred."));
     QVERIFY(ReadAll(dataPath + QStringLiteral(".Log")).contains("= Writing:RF;"));
+}
+
+void tst_HeadlessRunE2e::brokerLinesBeginWithTheirTime() {
+    if (!HaveProgram())
+        QSKIP("GLEMO_RUN is not set (run through CTest)");
+    SimProcess sim;
+    if (!sim.Start({QStringLiteral("--period-ms"), QStringLiteral("200")}))
+        QSKIP(qPrintable(sim.Error()));
+    QTemporaryDir folder;
+    const QString templatePath = folder.filePath(QStringLiteral("cycle.GLT"));
+    const QString dataPath = folder.filePath(QStringLiteral("run.DAT"));
+    QVERIFY(WriteTemplate(templatePath, L({"step2=0", "step3=0", "step4=0", "step5=0", "unit=Sec", "t1=600",
+                                           "interval=1", "format=TE1"})));
+
+    // Nothing listens on port 1, so the broker's thread tells at once that it cannot reach it.
+    Program run;
+    QVERIFY(run.Start({templatePath, dataPath, QStringLiteral("--port"), sim.DevicePath(),
+                       QStringLiteral("--mqtt"), QStringLiteral("mqtt://127.0.0.1:1/lab/c1")}));
+    QVERIFY(run.WaitForOutput(" status Running"));
+    QByteArray error;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            error += run.process.readAllStandardError();
+            return error.contains('\n');
+        },
+        WaitMs));
+    run.process.terminate();
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process.exitCode(), 0);
+    const QString first = QString::fromUtf8(error.left(error.indexOf('\n')));
+    static const QRegularExpression told(QStringLiteral(
+        R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d) MQTT: cannot reach 127\.0\.0\.1:1 \(.+\), retrying$)"));
+    QVERIFY2(told.match(first).hasMatch(), qPrintable(first));
 }
 
 void tst_HeadlessRunE2e::refusedBeforeAnythingIsSent_data() {

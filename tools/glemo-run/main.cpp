@@ -59,7 +59,13 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<RunEvents> mqtt;
     if (!options.mqttUrl.isEmpty()) {
         QString error;
-        mqtt = MakeMqttEvents(options.mqttUrl, error);
+        // The broker's thread tells its connection changes; they begin with their time, as the lines of
+        // standard output do, since a broker lost and back is read against the run's own lines.
+        mqtt = MakeMqttEvents(options.mqttUrl, error, [&clock](const QString& line) {
+            const QByteArray text =
+                StdoutEvents::TimeStamp(clock.Now()).toUtf8() + ' ' + line.toUtf8() + '\n';
+            std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+        });
         if (!mqtt) {
             PrintError(error);
             return HeadlessRun::Refused;
