@@ -124,8 +124,8 @@ int RunPlot(const QStringList& arguments) {
     }
     QFile file;
     QString error;
-    if (!OpenDataFile(options.file, file, error)) {
-        Print(stderr, QStringLiteral("glemo-data plot: %1: %2\n").arg(options.file, error));
+    if (!DataFile::OpenForReading(options.file, file, error)) {
+        Print(stderr, QStringLiteral("glemo-data plot: %1\n").arg(error));
         return ExitCode::UsageOrFile;
     }
     RunData data(options.interval);

@@ -1,57 +1,11 @@
 #include "RunData.h"
 
-#include "platform/RegularFile.h"
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <iterator>
 #include <limits>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using DataRecord::TimeUnit;
-
-QStringList ReadingNames(int count) {
-    QStringList names;
-    if (AreTemperatures(count)) {
-        for (int i = 1; i <= std::min(count, 3); ++i)
-            names << QStringLiteral("T%1").arg(i);
-        for (int i = 1; i <= count - 3; ++i)
-            names << QStringLiteral("S%1").arg(i);
-        return names;
-    }
-    for (int i = 1; i <= count; ++i)
-        names << QStringLiteral("R%1").arg(i);
-    return names;
-}
-
-bool AreTemperatures(int count) {
-    return count == 1 || count == 3 || count == 6;
-}
-
-bool OpenDataFile(const QString& path, QFile& file, QString& error) {
-    // Non-blocking, so that a FIFO under the name is refused instead of waited on.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    struct stat info {};
-    FileError failure;
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-        failure = SystemError(errno);
-    } else if (!S_ISREG(info.st_mode)) {
-        failure = S_ISDIR(info.st_mode) ? SystemError(EISDIR)
-                                        : FileError{EINVAL, QStringLiteral("Not a regular file")};
-    } else if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        return true;
-    } else {
-        failure = {int(file.error()), file.errorString()};
-    }
-    if (fd >= 0)
-        ::close(fd);
-    error = failure.description;
-    return false;
-}
 
 RunData::RunData(double interval) : Interval(interval) {
     Clear();
@@ -83,7 +37,7 @@ void RunData::SetUnit(TimeUnit unit) {
 
 void RunData::Add(qint64 line, const DataRecord::Record& record) {
     if (Xs.empty())
-        Names = ReadingNames(int(record.readings.size()));
+        Names = DataFile::ReadingNames(int(record.readings.size()));
     double x = double(line);
     if (XUnit != TimeUnit::None && record.runTime)
         x = *record.runTime;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DataFile.h"
 #include "cycling/DataRecord.h"
 
 #include <QFile>
@@ -9,17 +10,6 @@
 #include <functional>
 #include <map>
 #include <vector>
-
-// The names of the reading columns of a record with `count` readings: 1 → T1; 3 → T1 T2 T3; 6 → T1 T2 T3
-// S1 S2 S3 (temperatures and their set-points); any other count → R1 .. Rn.
-QStringList ReadingNames(int count);
-
-// Whether the readings of a record with `count` readings are temperatures and set-points, in °C.
-bool AreTemperatures(int count);
-
-// Opens the data file at `path` for reading. Only a regular file is opened, and a FIFO is never waited
-// on. False with `error` set when it cannot be.
-bool OpenDataFile(const QString& path, QFile& file, QString& error);
 
 // The records of one run as a chart needs them, kept compactly enough for a 48-hour run at one record a
 // second: each record's x (the run time of TE4a, else its number times the interval given, else its
@@ -48,7 +38,7 @@ public:
     qsizetype Size() const { return qsizetype(Xs.size()); }
     int Columns() const { return int(Names.size()); }
     const QStringList& ColumnNames() const { return Names; }
-    bool Temperatures() const { return AreTemperatures(Columns()); }
+    bool Temperatures() const { return !DataFile::ReadingUnit(Columns()).isEmpty(); }
     double X(qsizetype record) const { return Xs[size_t(record)]; }
     // The least and the greatest x so far (a run's time only grows, but a file may say otherwise).
     double XLeast() const { return Least; }
