@@ -144,17 +144,12 @@ void RunData::MergeGaps() {
 }
 
 QString RunData::XTitle() const {
-    switch (XUnit) {
-    case TimeUnit::Hours:
-        return QStringLiteral("Run time (h)");
-    case TimeUnit::Minutes:
-        return QStringLiteral("Run time (min)");
-    case TimeUnit::Seconds:
-        return QStringLiteral("Run time (s)");
-    case TimeUnit::None:
-        break;
-    }
-    return Interval > 0 ? QStringLiteral("Time (s)") : QStringLiteral("Record");
+    // The CSV's name of the time column, as a title.
+    QString title = DataFile::TimeColumnName(XUnit, Interval > 0);
+    if (title.isEmpty())
+        return QStringLiteral("Record");
+    title[0] = title[0].toUpper();
+    return title;
 }
 
 QString RunData::YTitle() const {
