@@ -1,5 +1,6 @@
 // The run: the checks before Start, the step order, the set-point commands, and (against the fake port and
 // the manual clock) Start, the run clock and Stop with the exact commands the chiller receives.
+#include "CycleChanges.h"
 #include "FakeSerialPort.h"
 #include "RecordingCycleView.h"
 #include "StringLists.h"
@@ -32,34 +33,10 @@ using Control = CycleLoggingView::Control;
 
 namespace {
 
-// Applies settings written as "name=value": "monitor", "repeat", "stepN", "chN" (checks, N from 1), "TN.C"
-// (temperature of step N, channel C), "tN" (step time), "hours", "interval", "file".
+// Applies settings written as "name=value" (see ApplyChanges); an unknown name fails the test.
 void Apply(CycleSettings& s, const QStringList& changes) {
-    for (const QString& change : changes) {
-        const QString name = change.section(QLatin1Char('='), 0, 0);
-        const QString value = change.section(QLatin1Char('='), 1);
-        if (name == QLatin1String("monitor"))
-            s.SetChkMonitorMode(value.toInt());
-        else if (name == QLatin1String("repeat"))
-            s.SetChkRepeat(value.toInt());
-        else if (name.startsWith(QLatin1String("step")))
-            s.SetChkStep(name.mid(4).toInt() - 1, value.toInt());
-        else if (name.startsWith(QLatin1String("ch")))
-            s.SetChkEnableChannel(name.mid(2).toInt() - 1, value.toInt());
-        else if (name.startsWith(QLatin1Char('T')))
-            s.SetTxtTempInput(name.mid(1).section(QLatin1Char('.'), 0, 0).toInt(),
-                              name.section(QLatin1Char('.'), 1).toInt() - 1, value);
-        else if (name.startsWith(QLatin1Char('t')))
-            s.SetTxtTimeInputN(name.mid(1).toInt(), value);
-        else if (name == QLatin1String("hours"))
-            s.SetTxtTimeInput(value);
-        else if (name == QLatin1String("interval"))
-            s.SetTxtIntervalInput(value);
-        else if (name == QLatin1String("file"))
-            s.SetTxtFilename(value);
-        else
-            QFAIL(qPrintable(QStringLiteral("unknown setting ") + name));
-    }
+    if (!ApplyChanges(s, changes))
+        QFAIL(qPrintable(QStringLiteral("unknown setting in ") + changes.join(QLatin1Char(' '))));
 }
 
 using Phase = RunEngine::Phase;

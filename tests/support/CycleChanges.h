@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-// Settings written as "name=value", applied to the window's defaults: "monitor", "repeat", "alert", "stepN",
+// Settings written as "name=value", applied to the window's settings: "monitor", "repeat", "alert", "stepN",
 // "chN" (checks, N from 1), "TN.C" (temperature of step N, channel C), "tN" (step time), "hours",
-// "interval", "format" (TE1 .. TE4a), "unit" (Hr, Min, Sec). False for a name it does not know.
+// "interval", "file", "format" (TE1 .. TE4a), "unit" (Hr, Min, Sec). False for a name it does not know.
 inline bool ApplyChanges(CycleSettings& s, const QStringList& changes) {
     for (const QString& change : changes) {
         const QString name = change.section(QLatin1Char('='), 0, 0);
@@ -30,6 +30,8 @@ inline bool ApplyChanges(CycleSettings& s, const QStringList& changes) {
             s.SetTxtTimeInput(value);
         else if (name == QLatin1String("interval"))
             s.SetTxtIntervalInput(value);
+        else if (name == QLatin1String("file"))
+            s.SetTxtFilename(value);
         else if (name == QLatin1String("format"))
             s.SetFormat(value == QLatin1String("TE1")   ? ChillerProtocol::TE1
                         : value == QLatin1String("TE2") ? ChillerProtocol::TE2

@@ -1,9 +1,9 @@
 // glemo-run in-process, on the fake port and the manual clock: its options, its lines on standard output, a
 // run that sends, stores and logs what the window's run does, the boxes it answers by its options, what it
 // refuses before anything is sent, how it ends, and the signals that stop it.
+#include "CycleChanges.h"
 #include "FakeSerialPort.h"
 #include "RecordingCycleView.h"
-#include "RunTemplates.h"
 #include "StringLists.h"
 #include "TestPlatform.h"
 

@@ -3,9 +3,9 @@
 // on the system clock: SIGTERM during a step change and while the chiller is silent ends the run with Stop's
 // commands last and every record in the file; bad options and templates are refused with exit code 2 and
 // nothing sent.
+#include "CycleChanges.h"
 #include "MachinePort.h"
 #include "RecordingCycleView.h"
-#include "RunTemplates.h"
 #include "SimProcess.h"
 #include "StringLists.h"
 #include "TestPlatform.h"
