@@ -66,25 +66,11 @@ void RunData::Add(qint64 line, const DataRecord::Record& record) {
 }
 
 double RunData::UnitSeconds() const {
-    switch (XUnit) {
-    case TimeUnit::Hours:
-        return 3600;
-    case TimeUnit::Minutes:
-        return 60;
-    default:
-        return 1;
-    }
+    return DataFile::SecondsPerUnit(XUnit);
 }
 
 double RunData::Resolution() const {
-    switch (XUnit) {
-    case TimeUnit::Hours:
-        return 1e-5;
-    case TimeUnit::Minutes:
-        return 1e-3;
-    default:
-        return 0.1;
-    }
+    return std::pow(10.0, -DataFile::Decimals(XUnit));
 }
 
 double RunData::MedianStep() const {
